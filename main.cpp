@@ -1,0 +1,64 @@
+// linewatch: watch GPIO line 17 of gpiochip0 for one minute and print a line
+// for every rising or falling edge the kernel reports.
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console.hpp"
+#include "edge_report.hpp"
+#include "line_request.hpp"
+#include "monotonic_sleep.hpp"
+#include "process_setup.hpp"
+#include "span_text.hpp"
+#include "wall_clock.hpp"
+#include "wall_clock_text.hpp"
+
+using namespace linewatch;
+
+namespace {
+
+constexpr std::string_view chipName = "gpiochip0";
+constexpr std::int32_t watchedOffset = 17;
+constexpr std::int64_t watchSpan = 60'000'000'000;  // nanoseconds
+constexpr int statusRefused = 1;
+
+void reportRefusal(const RequestError& error) {
+    printMessage("RequestLine returned error: " + error.text() + "\n");
+    // A kernel without pull-up support answers a bare EINVAL.
+    if (error.isSystemError(EINVAL)) {
+        printMessage("Note that the WithPullUp option requires kernel V5.5 or later - check your kernel version.\n");
+    }
+}
+
+void announceWatch() {
+    FixedText<32> line;
+    line.append("Watching Pin ");
+    line.appendSigned(watchedOffset);
+    line.append("...\n");
+    printMessage(line.view());
+}
+
+}  // namespace
+
+// Runs on the line's event thread, once per edge, in the kernel's order.
+void eventHandler(EdgeEvent event) {
+    const WallClockReading now = readWallClock();  // first, so it is the moment of the report
+    printMessage(edgeReportLine(event, localWallClockText(now).view(), spanText(event.timestamp).view()).view());
+}
+
+int main() {
+    prepareProcess();
+
+    auto request = requestLine(chipName, watchedOffset,
+                               {withPullUp(), withBothEdges(), withEventHandler(eventHandler)});
+    if (!request.ok()) {
+        reportRefusal(request.error());
+        return statusRefused;
+    }
+    // From here the line is ours; it is released when main returns.
+    announceWatch();
+    sleepMonotonic(watchSpan);
+    printMessage("exiting...\n");
+    return 0;
+}

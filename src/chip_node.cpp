@@ -1,0 +1,59 @@
+#include "chip_node.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "unique_fd.hpp"
+
+namespace linewatch {
+
+std::string chipNodePath(std::string_view chipName) {
+    constexpr std::string_view devDirectory = "/dev/";
+    if (chipName.starts_with(devDirectory)) return std::string(chipName);
+    return std::string(devDirectory) + std::string(chipName);
+}
+
+std::string sysfsDevicePath(std::string_view nodePath) {
+    const std::size_t slash = nodePath.rfind('/');
+    const std::string_view baseName =
+        slash == std::string_view::npos ? nodePath : nodePath.substr(slash + 1);
+    return "/sys/bus/gpio/devices/" + std::string(baseName) + "/dev";
+}
+
+bool sysfsTextNames(std::string_view sysfsBytes, DeviceNumber number) {
+    if (sysfsBytes.empty()) return false;
+    sysfsBytes.remove_suffix(1);  // the file's line feed
+    return sysfsBytes == deviceNumberText(number).view();
+}
+
+std::optional<RequestError> checkCharacterDevice(const std::string& nodePath) {
+    const auto notCharacterDevice = RequestError::facility(RequestError::Finding::notCharacterDevice);
+
+    struct stat node {};
+    if (::lstat(nodePath.c_str(), &node) != 0) return RequestError::path("lstat", nodePath, errno);
+    if (!S_ISCHR(node.st_mode)) return notCharacterDevice;
+
+    // The GPIO bus must list this chip; another kind of character device
+    // under the same name is refused.
+    const std::string sysfsPath = sysfsDevicePath(nodePath);
+    if (::access(sysfsPath.c_str(), R_OK) != 0) return notCharacterDevice;
+    char sysfsBytes[16];
+    ssize_t sysfsLength = -1;
+    {
+        const UniqueFd sysfsFile(::open(sysfsPath.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!sysfsFile.valid()) return notCharacterDevice;
+        sysfsLength = ::read(sysfsFile.get(), sysfsBytes, sizeof sysfsBytes);
+    }
+    if (sysfsLength < 1) return notCharacterDevice;
+
+    // Looked at again, so the number compared is the node's as of now.
+    if (::lstat(nodePath.c_str(), &node) != 0) return RequestError::system(errno);
+    const std::string_view sysfsText(sysfsBytes, static_cast<std::size_t>(sysfsLength));
+    if (!sysfsTextNames(sysfsText, splitDeviceNumber(node.st_rdev))) return notCharacterDevice;
+    return std::nullopt;
+}
+
+}  // namespace linewatch

@@ -1,0 +1,35 @@
+#include "edge_report.hpp"
+
+#include "field_width.hpp"
+
+namespace linewatch {
+
+std::string_view edgeName(std::int32_t kind) {
+    return kind == fallingEdge ? "falling" : "rising";
+}
+
+EdgeReportLine edgeReportLine(const EdgeEvent& event, std::string_view wallClockText,
+                              std::string_view spanText) {
+    EdgeReportLine line;
+    line.append("event:");
+    // Only the request-wide number decides: version 1 of the kernel's
+    // interface never numbers its events, so it always gets the short form.
+    if (event.sequence != 0) {
+        line.append(" #");
+        line.appendUnsigned(event.sequence);
+        line.append('(');
+        line.appendUnsigned(event.lineSequence);
+        line.append(')');
+    }
+    appendRightAligned(line, event.offset, 3);
+    line.append(' ');
+    appendLeftAligned(line, edgeName(event.kind), 7);
+    line.append(' ');
+    line.append(wallClockText);
+    line.append(" (");
+    line.append(spanText);
+    line.append(")\n");
+    return line;
+}
+
+}  // namespace linewatch

@@ -1,0 +1,25 @@
+// The line printed for one edge.
+#pragma once
+
+#include <string_view>
+
+#include "edge_event.hpp"
+#include "fixed_text.hpp"
+
+namespace linewatch {
+
+// Longest line: two 10-digit sequence numbers, an 11-character offset, a
+// wall-clock text of up to 64 bytes and a span text of up to 25.
+using EdgeReportLine = FixedText<192>;
+
+// "falling" for a falling edge, "rising" for anything else the kernel sends.
+std::string_view edgeName(std::int32_t kind);
+
+// The long form with the kernel's sequence numbers, when it gives them:
+//   event: #12(7) 17 falling 2020-03-01T12:34:56.123456789+01:00 (2h0m0.000001s)
+// otherwise the short form:
+//   event: 17 rising  2020-03-01T12:34:56.5+01:00 (1h2m3.456789012s)
+EdgeReportLine edgeReportLine(const EdgeEvent& event, std::string_view wallClockText,
+                              std::string_view spanText);
+
+}  // namespace linewatch

@@ -1,0 +1,44 @@
+#include "process_setup.hpp"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <exception>
+#include <typeinfo>
+
+#include "console.hpp"
+#include "fixed_text.hpp"
+
+namespace linewatch {
+namespace {
+
+[[noreturn]] void reportUncaughtFailure() {
+    FixedText<256> message;
+    message.append("linewatch: internal failure");
+    if (const std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::exception& failure) {
+            message.append(": ");
+            message.append(failure.what());
+        } catch (...) {
+        }
+    }
+    message.append('\n');
+    printFailure(message.view());
+    ::_exit(2);
+}
+
+}  // namespace
+
+void prepareProcess() {
+    ::signal(SIGTERM, SIG_DFL);
+    sigset_t termination;
+    sigemptyset(&termination);
+    sigaddset(&termination, SIGTERM);
+    // Threads started later inherit this mask.
+    ::pthread_sigmask(SIG_UNBLOCK, &termination, nullptr);
+    std::set_terminate(reportUncaughtFailure);
+}
+
+}  // namespace linewatch
