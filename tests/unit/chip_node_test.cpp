@@ -1,0 +1,93 @@
+#include "chip_node.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace linewatch {
+namespace {
+
+TEST(ChipNode, NodePath) {
+    EXPECT_EQ(chipNodePath("gpiochip0"), "/dev/gpiochip0");
+    EXPECT_EQ(chipNodePath("/dev/gpiochip3"), "/dev/gpiochip3");
+    EXPECT_EQ(chipNodePath("/dev/"), "/dev/");
+    EXPECT_EQ(chipNodePath("/dev"), "/dev//dev");
+    EXPECT_EQ(chipNodePath("dev/gpiochip0"), "/dev/dev/gpiochip0");
+}
+
+TEST(ChipNode, SysfsPathUsesTheNodesBaseName) {
+    EXPECT_EQ(sysfsDevicePath("/dev/gpiochip0"), "/sys/bus/gpio/devices/gpiochip0/dev");
+    EXPECT_EQ(sysfsDevicePath("/dev/gpio/gpiochip1"), "/sys/bus/gpio/devices/gpiochip1/dev");
+}
+
+TEST(ChipNode, DeviceNumberSplit) {
+    const struct {
+        std::uint64_t device;
+        DeviceNumber number;
+        std::string_view text;
+    } cases[] = {
+        {0x0000'0000'0000'fe00ull, {254, 0}, "254:0"},
+        {0x0000'0000'0000'fe03ull, {254, 3}, "254:3"},
+        {0x0000'0000'000f'ff00ull, {4095, 0}, "4095:0"},
+        {0x0000'0000'0010'0000ull, {0, 256}, "0:256"},
+        {0xffff'f000'0000'0000ull, {0xffff'f000u, 0}, "4294963200:0"},
+        {0x0000'0fff'fff0'00ffull, {0, 0xffff'ffffu}, "0:4294967295"},
+        {0xffff'ffff'ffff'ffffull, {0xffff'ffffu, 0xffff'ffffu}, "4294967295:4294967295"},
+    };
+    for (const auto& c : cases) {
+        const DeviceNumber number = splitDeviceNumber(c.device);
+        EXPECT_EQ(number.major, c.number.major) << std::hex << c.device;
+        EXPECT_EQ(number.minor, c.number.minor) << std::hex << c.device;
+        EXPECT_EQ(deviceNumberText(number).view(), c.text);
+    }
+}
+
+TEST(ChipNode, SysfsTextMustMatchExactlyBeforeItsLastByte) {
+    const DeviceNumber number{254, 0};
+    EXPECT_TRUE(sysfsTextNames("254:0\n", number));
+    EXPECT_TRUE(sysfsTextNames("254:0X", number));  // whatever the last byte is
+    EXPECT_FALSE(sysfsTextNames("254:0", number));
+    EXPECT_FALSE(sysfsTextNames("254:1\n", number));
+    EXPECT_FALSE(sysfsTextNames("254:0 \n", number));
+    EXPECT_FALSE(sysfsTextNames("\n", number));
+    EXPECT_FALSE(sysfsTextNames("", number));
+}
+
+// Real files on this host: whatever is not a GPIO chip's node is refused
+// before anything is opened.
+class ChipNodeCheck : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/chip-node-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+    std::string dir_;
+};
+
+TEST_F(ChipNodeCheck, MissingNodeIsAPathError) {
+    const auto refusal = checkCharacterDevice(dir_ + "/gpiochip0");
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->text(), "lstat " + dir_ + "/gpiochip0: no such file or directory");
+}
+
+TEST_F(ChipNodeCheck, ThingsThatAreNotAGpioChipNode) {
+    const std::string regular = dir_ + "/regular";
+    std::ofstream(regular) << "254:0\n";
+    const std::string link = dir_ + "/link";
+    ASSERT_EQ(::symlink("/dev/null", link.c_str()), 0);
+    // A character device, but not one the GPIO bus lists.
+    for (const std::string& node : {regular, link, std::string("/dev/null")}) {
+        const auto refusal = checkCharacterDevice(node);
+        ASSERT_TRUE(refusal) << node;
+        EXPECT_EQ(refusal->text(), "not a character device") << node;
+    }
+}
+
+}  // namespace
+}  // namespace linewatch

@@ -1,0 +1,60 @@
+#include "edge_report.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace linewatch {
+namespace {
+
+constexpr std::string_view wall = "2020-03-01T12:34:56.5+01:00";
+constexpr std::string_view span = "1h2m3.456789012s";
+
+TEST(EdgeReport, LineForms) {
+    const struct {
+        const char* name;
+        EdgeEvent event;
+        std::string_view line;
+    } cases[] = {
+        {"short form, rising gets two spaces", {17, 0, risingEdge, 0, 0},
+         "event: 17 rising  2020-03-01T12:34:56.5+01:00 (1h2m3.456789012s)\n"},
+        {"long form, falling gets one space", {17, 0, fallingEdge, 12, 7},
+         "event: #12(7) 17 falling 2020-03-01T12:34:56.5+01:00 (1h2m3.456789012s)\n"},
+        {"line sequence alone never picks the long form", {17, 0, risingEdge, 0, 5},
+         "event: 17 rising  2020-03-01T12:34:56.5+01:00 (1h2m3.456789012s)\n"},
+        {"sequence numbers are unsigned", {17, 0, risingEdge, UINT32_MAX, UINT32_MAX},
+         "event: #4294967295(4294967295) 17 rising  2020-03-01T12:34:56.5+01:00 (1h2m3.456789012s)\n"},
+        {"small offset is padded", {5, 0, fallingEdge, 0, 0},
+         "event:  5 falling 2020-03-01T12:34:56.5+01:00 (1h2m3.456789012s)\n"},
+        {"long offset is never cut", {123456, 0, risingEdge, 1, 1},
+         "event: #1(1)123456 rising  2020-03-01T12:34:56.5+01:00 (1h2m3.456789012s)\n"},
+        {"negative offset", {-1, 0, risingEdge, 0, 0},
+         "event: -1 rising  2020-03-01T12:34:56.5+01:00 (1h2m3.456789012s)\n"},
+        {"most negative offset", {INT32_MIN, 0, risingEdge, 0, 0},
+         "event:-2147483648 rising  2020-03-01T12:34:56.5+01:00 (1h2m3.456789012s)\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(edgeReportLine(c.event, wall, span).view(), c.line) << c.name;
+    }
+}
+
+TEST(EdgeReport, OnlyKindTwoIsFalling) {
+    const struct {
+        std::int32_t kind;
+        std::string_view name;
+    } cases[] = {{1, "rising"}, {2, "falling"}, {0, "rising"}, {3, "rising"}, {-2, "rising"}};
+    for (const auto& c : cases) EXPECT_EQ(edgeName(c.kind), c.name) << c.kind;
+}
+
+// The longest texts either clock can produce still fit, unshortened.
+TEST(EdgeReport, LongestLineFitsWhole) {
+    const std::string_view longestWall = "-292277026596-12-04T15:30:07.999999999+23:59";
+    const std::string_view longestSpan = "-2562047h47m16.854775808s";
+    const EdgeEvent event{INT32_MIN, 0, fallingEdge, UINT32_MAX, UINT32_MAX};
+    const auto line = edgeReportLine(event, longestWall, longestSpan);
+    EXPECT_EQ(line.view(), "event: #4294967295(4294967295)-2147483648 falling "
+                           "-292277026596-12-04T15:30:07.999999999+23:59 (-2562047h47m16.854775808s)\n");
+}
+
+}  // namespace
+}  // namespace linewatch

@@ -1,0 +1,134 @@
+#include "event_thread.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace linewatch {
+namespace {
+
+// The thread reads whatever descriptor it is given; a pipe carrying records
+// in the kernel's layout stands in for a line here.
+std::mutex seenLock;
+std::vector<EdgeEvent> seen;
+std::atomic<bool> released{false};
+std::atomic<int> callsAfterRelease{0};
+
+void recordEdge(EdgeEvent event) {
+    if (released.load()) ++callsAfterRelease;
+    const std::lock_guard<std::mutex> hold(seenLock);
+    seen.push_back(event);
+}
+
+class EventThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        line_ = UniqueFd(ends[0]);
+        kernel_ = UniqueFd(ends[1]);
+        seen.clear();
+        released = false;
+        callsAfterRelease = 0;
+    }
+
+    void queueV2(std::uint32_t seqno) {
+        gpio_v2_line_event record{};
+        record.timestamp_ns = 1000ull * seqno;
+        record.id = seqno % 2 ? GPIO_V2_LINE_EVENT_RISING_EDGE : GPIO_V2_LINE_EVENT_FALLING_EDGE;
+        record.offset = 17;
+        record.seqno = seqno;
+        record.line_seqno = seqno;
+        ASSERT_EQ(::write(kernel_.get(), &record, sizeof record), static_cast<ssize_t>(sizeof record));
+    }
+
+    std::size_t seenCount() {
+        const std::lock_guard<std::mutex> hold(seenLock);
+        return seen.size();
+    }
+
+    void waitForCount(std::size_t count) {
+        for (int i = 0; i < 5000 && seenCount() < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    UniqueFd line_;
+    UniqueFd kernel_;
+};
+
+TEST_F(EventThreadTest, DeliversEveryRecordInOrder) {
+    for (std::uint32_t i = 1; i <= 3; ++i) queueV2(i);  // queued before the start
+    auto events = EventThread::start(line_.get(), LineInterface::v2, 17, recordEdge);
+    ASSERT_TRUE(events.ok());
+    for (std::uint32_t i = 4; i <= 100; ++i) queueV2(i);
+    waitForCount(100);
+    events.value().stop();
+    ASSERT_EQ(seen.size(), 100u);
+    for (std::uint32_t i = 0; i < 100; ++i) {
+        EXPECT_EQ(seen[i].sequence, i + 1);
+        EXPECT_EQ(seen[i].timestamp, 1000 * (i + 1));
+        EXPECT_EQ(seen[i].kind, (i + 1) % 2 ? risingEdge : fallingEdge);
+    }
+}
+
+TEST_F(EventThreadTest, V1RecordsCarryTheLinesOffset) {
+    gpioevent_data record{};
+    record.timestamp = 5;
+    record.id = GPIOEVENT_EVENT_FALLING_EDGE;
+    ASSERT_EQ(::write(kernel_.get(), &record, sizeof record), 16);
+    auto events = EventThread::start(line_.get(), LineInterface::v1, 17, recordEdge);
+    ASSERT_TRUE(events.ok());
+    waitForCount(1);
+    events.value().stop();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].offset, 17);
+    EXPECT_EQ(seen[0].kind, fallingEdge);
+    EXPECT_EQ(seen[0].sequence, 0u);
+}
+
+// Stopping while records pour in: no call may begin after stop returns.
+TEST_F(EventThreadTest, NoCallAfterStopWhileRecordsPourIn) {
+    ::fcntl(kernel_.get(), F_SETFL, O_NONBLOCK);
+    for (int cycle = 0; cycle < 200; ++cycle) {
+        released = false;
+        std::atomic<bool> streaming{true};
+        std::thread kernel([&] {
+            gpio_v2_line_event record{};
+            record.seqno = 1;
+            while (streaming.load()) (void)!::write(kernel_.get(), &record, sizeof record);
+        });
+        auto events = EventThread::start(line_.get(), LineInterface::v2, 17, recordEdge);
+        ASSERT_TRUE(events.ok());
+        std::this_thread::sleep_for(std::chrono::microseconds(cycle % 7 * 50));
+        events.value().stop();
+        released = true;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        streaming = false;
+        kernel.join();
+        char drain[4096];
+        while (::read(line_.get(), drain, sizeof drain) > 0) {
+        }
+    }
+    EXPECT_EQ(callsAfterRelease.load(), 0);
+}
+
+// The writer going away (as a chip being removed does to a line) ends
+// delivery without spinning; stop afterwards still returns.
+TEST_F(EventThreadTest, HangUpEndsDeliveryQuietly) {
+    auto events = EventThread::start(line_.get(), LineInterface::v2, 17, recordEdge);
+    ASSERT_TRUE(events.ok());
+    queueV2(1);
+    kernel_.reset();
+    waitForCount(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    events.value().stop();
+    EXPECT_EQ(seen.size(), 1u);
+}
+
+}  // namespace
+}  // namespace linewatch
