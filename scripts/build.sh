@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 scripts/install-packages.sh cmake make g++ libgtest-dev g++-arm-linux-gnueabihf qemu-user-static file
 
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLINEWATCH_ARM_EXECUTABLE="$PWD/build-arm/linewatch" "$@"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLINEWATCH_TESTS=ON -DLINEWATCH_ARM_EXECUTABLE="$PWD/build-arm/linewatch" "$@"
 cmake --build build -j "$jobs"
 cmake -S . -B build-arm -DCMAKE_BUILD_TYPE=Release -DLINEWATCH_TESTS=OFF \
       -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/arm-linux-gnueabihf.cmake"

@@ -50,8 +50,9 @@ TEST(SystemErrorText, NumbersWithoutATextAreNamedByNumber) {
 // with a name.
 TEST(SystemErrorText, EveryEntryIsLowerCaseProseWithoutAFullStop) {
     for (int number = 1; number <= 133; ++number) {
-        const std::string_view text = systemErrorText(number).view();
         if (number == 41 || number == 58) continue;
+        const SystemErrorText entry = systemErrorText(number);
+        const std::string_view text = entry.view();
         ASSERT_FALSE(text.starts_with("errno")) << number;
         EXPECT_NE(text.back(), '.') << number;
         if (number != 73 && number != 81) {
