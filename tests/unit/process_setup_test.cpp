@@ -1,0 +1,89 @@
+#include "process_setup.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace linewatch {
+namespace {
+
+struct ChildEnd {
+    int status = 0;
+    std::string standardError;
+};
+
+// Runs body in a child after prepareProcess, with standard error captured.
+template <typename Inherit, typename Body>
+ChildEnd runPrepared(Inherit inherit, Body body) {
+    int ends[2];
+    if (::pipe(ends) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(ends[1], STDERR_FILENO);
+        ::close(ends[0]);
+        inherit();
+        prepareProcess();
+        body();
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    ChildEnd end;
+    char chunk[256];
+    for (ssize_t got; (got = ::read(ends[0], chunk, sizeof chunk)) > 0;) end.standardError.append(chunk, static_cast<std::size_t>(got));
+    ::close(ends[0]);
+    ::waitpid(child, &end.status, 0);
+    return end;
+}
+
+[[gnu::noinline]] void failWith(const char* what) {
+    throw std::runtime_error(what);
+}
+
+void blockSignal(int signal) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    ::sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+TEST(ProcessSetup, SigtermEndsTheProcessWhateverWasInherited) {
+    const struct {
+        const char* inherited;
+        void (*arrange)();
+    } cases[] = {
+        {"ignored", [] { ::signal(SIGTERM, SIG_IGN); }},
+        {"blocked", [] { blockSignal(SIGTERM); }},
+    };
+    for (const auto& c : cases) {
+        const ChildEnd end = runPrepared(c.arrange, [] { ::kill(::getpid(), SIGTERM); });
+        EXPECT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == SIGTERM) << c.inherited;
+        EXPECT_EQ(end.standardError, "") << c.inherited;
+    }
+}
+
+TEST(ProcessSetup, InheritedIgnoresOfInterruptAndHangUpStay) {
+    for (const int signal : {SIGINT, SIGHUP}) {
+        const ChildEnd end = runPrepared([signal] { ::signal(signal, SIG_IGN); },
+                                         [signal] { ::kill(::getpid(), signal); });
+        EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0) << signal;
+    }
+}
+
+TEST(ProcessSetup, UncaughtFailureEndsWithStatusTwoAndAReport) {
+    // noexcept keeps the test framework from catching it first.
+    const ChildEnd end = runPrepared([] {}, []() noexcept { failWith("out of luck"); });
+    EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 2) << end.status;
+    EXPECT_EQ(end.standardError, "linewatch: internal failure: out of luck\n");
+
+    const ChildEnd terminated = runPrepared([] {}, [] { std::terminate(); });
+    EXPECT_TRUE(WIFEXITED(terminated.status) && WEXITSTATUS(terminated.status) == 2) << terminated.status;
+    EXPECT_EQ(terminated.standardError, "linewatch: internal failure\n");
+}
+
+}  // namespace
+}  // namespace linewatch
