@@ -1,0 +1,85 @@
+#include "local_zone.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "unique_fd.hpp"
+
+namespace linewatch {
+
+std::optional<std::vector<std::uint8_t>> readZoneFile(const char* path) {
+    int fd = -1;
+    do {
+        fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    const UniqueFd file(fd);
+    if (!file.valid()) return std::nullopt;
+
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) return std::nullopt;
+    if (status.st_size < 0 || static_cast<std::uint64_t>(status.st_size) > maxZoneFileSize) {
+        return std::nullopt;
+    }
+
+    // The size is only a hint (a device or a growing file can give more),
+    // so reading stops at the first byte past the limit.
+    constexpr std::size_t readLimit = static_cast<std::size_t>(maxZoneFileSize) + 1;
+    constexpr std::size_t chunk = 64 * 1024;
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(status.st_size) + 1);
+    std::size_t filled = 0;
+    while (filled < readLimit) {
+        if (bytes.size() == filled) bytes.resize(std::min(readLimit, filled + chunk));
+        const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    if (filled > maxZoneFileSize) return std::nullopt;
+    bytes.resize(filled);
+    return bytes;
+}
+
+namespace {
+
+std::optional<Zone> loadZoneFile(const std::string& path) {
+    const std::optional<std::vector<std::uint8_t>> bytes = readZoneFile(path.c_str());
+    if (!bytes) return std::nullopt;
+    return parseTzif(*bytes);
+}
+
+}  // namespace
+
+Zone loadZone(const char* tz, std::span<const std::string_view> zoneDirectories,
+              std::string_view localtimePath) {
+    if (tz == nullptr) {
+        return loadZoneFile(std::string(localtimePath)).value_or(Zone::utc());
+    }
+    const std::string_view name(tz);
+    if (name.empty() || name == "UTC") return Zone::utc();
+    for (const std::string_view directory : zoneDirectories) {
+        std::string path;
+        path.reserve(directory.size() + 1 + name.size());
+        path.append(directory).append("/").append(name);
+        if (std::optional<Zone> zone = loadZoneFile(path)) return *std::move(zone);
+    }
+    return Zone::utc();
+}
+
+const Zone& localZone() {
+    // A function-local static: C++ runs its initializer exactly once, and
+    // other threads that arrive meanwhile wait for it to finish.
+    static const Zone zone = loadZone(std::getenv("TZ"), defaultZoneDirectories, defaultLocaltimePath);
+    return zone;
+}
+
+}  // namespace linewatch

@@ -1,0 +1,46 @@
+// The process's local time zone, chosen by the "TZ" environment variable.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "tzif.hpp"
+
+namespace linewatch {
+
+// Zone files larger than this (10 MiB) are not read.
+constexpr std::uint64_t maxZoneFileSize = 10485760;
+
+// The whole content of a file of at most maxZoneFileSize bytes, or nullopt
+// when it cannot be opened or read, or turns out to be larger. The size the
+// file claims is not trusted: reading stops one byte past the limit.
+std::optional<std::vector<std::uint8_t>> readZoneFile(const char* path);
+
+// The zone for a value of "TZ" (nullptr when it is not set):
+// - not set: the file at localtimePath, else UTC;
+// - "" or "UTC": UTC, without reading any file;
+// - anything else: the first of directory + "/" + value, over the
+//   directories in order, that can be read and parsed, else UTC. The value
+//   is always a file name: a leading ":" stays, an absolute path is put
+//   after the directory like any other name, and a POSIX rule string such
+//   as "EST5EDT" only matches a file of that name.
+Zone loadZone(const char* tz, std::span<const std::string_view> zoneDirectories,
+              std::string_view localtimePath);
+
+// The directories the local zone is looked up in, in order of search.
+inline constexpr std::string_view defaultZoneDirectories[] = {
+    "/usr/share/zoneinfo/",
+    "/usr/share/lib/zoneinfo/",
+    "/usr/lib/locale/TZ/",
+};
+inline constexpr std::string_view defaultLocaltimePath = "/etc/localtime";
+
+// The local zone: loadZone() with the process's "TZ" and the default paths.
+// It is loaded on the first call, exactly once even when threads call at the
+// same moment, and never reloaded; afterwards it is only read.
+const Zone& localZone();
+
+}  // namespace linewatch

@@ -1,0 +1,195 @@
+#include "tzif.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace linewatch {
+
+Zone::Zone(std::vector<LocalTimeType> types, std::vector<Transition> transitions)
+    : types_(std::move(types)), transitions_(std::move(transitions)) {
+    // Without a transition to type 0, type 0 is the zone's original type.
+    const bool typeZeroUsed = std::any_of(transitions_.begin(), transitions_.end(),
+                                          [](const Transition& t) { return t.type == 0; });
+    if (!typeZeroUsed) return;
+    if (types_[transitions_.front().type].isDst) {
+        for (std::size_t type = transitions_.front().type; type-- > 0;) {
+            if (!types_[type].isDst) {
+                firstType_ = type;
+                return;
+            }
+        }
+    }
+    for (std::size_t type = 0; type < types_.size(); ++type) {
+        if (!types_[type].isDst) {
+            firstType_ = type;
+            return;
+        }
+    }
+}
+
+Zone Zone::utc() {
+    return Zone({LocalTimeType{}}, {});
+}
+
+std::optional<Zone> Zone::create(std::vector<LocalTimeType> types,
+                                 std::vector<Transition> transitions) {
+    if (types.empty() || types.size() > 256) return std::nullopt;
+    for (std::size_t i = 0; i < transitions.size(); ++i) {
+        if (transitions[i].type >= types.size()) return std::nullopt;
+        if (i > 0 && transitions[i].time <= transitions[i - 1].time) return std::nullopt;
+    }
+    return Zone(std::move(types), std::move(transitions));
+}
+
+std::int32_t Zone::offsetAt(std::int64_t seconds) const {
+    const auto after = std::upper_bound(
+        transitions_.begin(), transitions_.end(), seconds,
+        [](std::int64_t moment, const Transition& transition) { return moment < transition.time; });
+    if (after == transitions_.begin()) return types_[firstType_].offset;
+    return types_[std::prev(after)->type].offset;
+}
+
+namespace {
+
+// Reads big-endian fields from the input and never past its end: every
+// read reports whether the bytes were there.
+class ByteReader {
+public:
+    explicit ByteReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+    std::uint64_t remaining() const { return bytes_.size(); }
+
+    bool skip(std::uint64_t count) {
+        if (count > remaining()) return false;
+        bytes_ = bytes_.subspan(static_cast<std::size_t>(count));
+        return true;
+    }
+    bool readBytes(std::span<std::uint8_t> out) {
+        if (out.size() > bytes_.size()) return false;
+        std::copy_n(bytes_.begin(), out.size(), out.begin());
+        bytes_ = bytes_.subspan(out.size());
+        return true;
+    }
+    // An unsigned big-endian number of `size` bytes (at most 8).
+    bool readUnsigned(std::size_t size, std::uint64_t& value) {
+        if (size > bytes_.size()) return false;
+        value = 0;
+        for (std::size_t i = 0; i < size; ++i) value = value << 8 | bytes_[i];
+        bytes_ = bytes_.subspan(size);
+        return true;
+    }
+    // A two's-complement big-endian number of 4 or 8 bytes (C++20 makes the
+    // unsigned-to-signed conversions exact).
+    bool readSigned(std::size_t size, std::int64_t& value) {
+        std::uint64_t raw = 0;
+        if (!readUnsigned(size, raw)) return false;
+        value = size == 4 ? static_cast<std::int32_t>(static_cast<std::uint32_t>(raw))
+                          : static_cast<std::int64_t>(raw);
+        return true;
+    }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+};
+
+// The header that starts the file and, in version 2 and later, the 64-bit
+// part (RFC 8536 section 3.1).
+struct Header {
+    std::uint8_t version = 0;
+    std::uint64_t isutcnt = 0;
+    std::uint64_t isstdcnt = 0;
+    std::uint64_t leapcnt = 0;
+    std::uint64_t timecnt = 0;
+    std::uint64_t typecnt = 0;
+    std::uint64_t charcnt = 0;
+};
+
+std::optional<Header> readHeader(ByteReader& reader) {
+    std::uint8_t magicAndVersion[5] = {};
+    if (!reader.readBytes(magicAndVersion)) return std::nullopt;
+    if (std::memcmp(magicAndVersion, "TZif", 4) != 0) return std::nullopt;
+    Header header;
+    header.version = magicAndVersion[4];
+    if (!reader.skip(15)) return std::nullopt;  // reserved
+    for (std::uint64_t* count : {&header.isutcnt, &header.isstdcnt, &header.leapcnt,
+                                 &header.timecnt, &header.typecnt, &header.charcnt}) {
+        if (!reader.readUnsigned(4, *count)) return std::nullopt;
+    }
+    return header;
+}
+
+// Bytes of the data block that follows a header, with transition times and
+// leap-second occurrences of timeSize bytes. Counts are at most 2^32 - 1,
+// so the sum cannot overflow 64 bits.
+std::uint64_t dataBlockSize(const Header& header, std::uint64_t timeSize) {
+    return header.timecnt * timeSize + header.timecnt + header.typecnt * 6 + header.charcnt +
+           header.leapcnt * (timeSize + 4) + header.isstdcnt + header.isutcnt;
+}
+
+std::optional<Zone> readDataBlock(ByteReader& reader, const Header& header, std::size_t timeSize) {
+    // RFC 8536 section 3.1: typecnt must not be zero, and the one-byte type
+    // indices reach at most 256 types; the indicator arrays are either
+    // absent or have one entry per type.
+    if (header.typecnt == 0 || header.typecnt > 256) return std::nullopt;
+    if (header.isstdcnt != 0 && header.isstdcnt != header.typecnt) return std::nullopt;
+    if (header.isutcnt != 0 && header.isutcnt != header.typecnt) return std::nullopt;
+    // Only now, with every byte known to be present, may the counts size
+    // an allocation: a tiny hostile file cannot ask for gigabytes.
+    if (dataBlockSize(header, timeSize) > reader.remaining()) return std::nullopt;
+
+    std::vector<Transition> transitions(static_cast<std::size_t>(header.timecnt));
+    for (Transition& transition : transitions) {
+        if (!reader.readSigned(timeSize, transition.time)) return std::nullopt;
+    }
+    for (Transition& transition : transitions) {
+        std::uint64_t type = 0;
+        if (!reader.readUnsigned(1, type)) return std::nullopt;
+        transition.type = static_cast<std::uint8_t>(type);
+    }
+
+    std::vector<LocalTimeType> types(static_cast<std::size_t>(header.typecnt));
+    for (LocalTimeType& type : types) {
+        std::int64_t offset = 0;
+        std::uint64_t isDst = 0;
+        std::uint64_t abbreviationIndex = 0;
+        if (!reader.readSigned(4, offset) || !reader.readUnsigned(1, isDst) ||
+            !reader.readUnsigned(1, abbreviationIndex)) {
+            return std::nullopt;
+        }
+        // RFC 8536 section 3.2: utoff must not be -2^31, isdst is 0 or 1,
+        // and desigidx points into the abbreviation characters.
+        if (offset == std::numeric_limits<std::int32_t>::min()) return std::nullopt;
+        if (isDst > 1) return std::nullopt;
+        if (abbreviationIndex >= header.charcnt) return std::nullopt;
+        type.offset = static_cast<std::int32_t>(offset);
+        type.isDst = isDst == 1;
+    }
+
+    // Abbreviations, leap-second records and the indicators are not used.
+    if (!reader.skip(header.charcnt + header.leapcnt * (timeSize + 4) + header.isstdcnt +
+                     header.isutcnt)) {
+        return std::nullopt;
+    }
+    // Zone::create checks the type indices and the ascending times.
+    return Zone::create(std::move(types), std::move(transitions));
+}
+
+}  // namespace
+
+std::optional<Zone> parseTzif(std::span<const std::uint8_t> bytes) {
+    ByteReader reader(bytes);
+    const std::optional<Header> first = readHeader(reader);
+    if (!first) return std::nullopt;
+    if (first->version == 0) return readDataBlock(reader, *first, 4);
+    if (first->version != '2' && first->version != '3') return std::nullopt;
+
+    // Version 2 and 3: the 32-bit block is there for old readers; skip it
+    // by its counts and read the 64-bit block behind the second header.
+    if (!reader.skip(dataBlockSize(*first, 4))) return std::nullopt;
+    const std::optional<Header> second = readHeader(reader);
+    if (!second || second->version != first->version) return std::nullopt;
+    return readDataBlock(reader, *second, 8);
+}
+
+}  // namespace linewatch

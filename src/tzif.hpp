@@ -1,0 +1,70 @@
+// Time zones as TZif files describe them (RFC 8536, tzfile(5)), reduced to
+// what the wall-clock text needs: the UTC offset in force at a moment.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace linewatch {
+
+// A local-time type of a zone ("ttinfo" in tzfile(5)).
+struct LocalTimeType {
+    std::int32_t offset = 0;  // seconds east of UTC
+    bool isDst = false;       // summer time
+
+    friend bool operator==(const LocalTimeType&, const LocalTimeType&) = default;
+};
+
+// From this moment on the local-time type with index `type` is in force.
+struct Transition {
+    std::int64_t time = 0;  // seconds since 1970-01-01 00:00:00 UTC
+    std::uint8_t type = 0;  // index into the zone's local-time types
+
+    friend bool operator==(const Transition&, const Transition&) = default;
+};
+
+class Zone {
+public:
+    // Offset 0 at every moment, and no transitions.
+    static Zone utc();
+
+    // A zone of at least one and at most 256 types, whose transitions name
+    // existing types and come in strictly ascending time order; nullopt
+    // otherwise.
+    static std::optional<Zone> create(std::vector<LocalTimeType> types,
+                                      std::vector<Transition> transitions);
+
+    // The offset of the latest transition at or before the moment; after the
+    // last transition its type stays in force. Before the first transition
+    // (and always, in a zone without transitions) the type chosen by
+    // typeBeforeFirstTransition() applies.
+    std::int32_t offsetAt(std::int64_t seconds) const;
+
+    // Type 0 unless a transition uses type 0 (then type 0 may well be a
+    // later one, not the zone's earliest). In that case: when the first
+    // transition goes to summer time, the nearest lower-numbered standard
+    // type; else the first standard type of all; else type 0.
+    std::size_t typeBeforeFirstTransition() const { return firstType_; }
+
+    const std::vector<LocalTimeType>& types() const { return types_; }
+    const std::vector<Transition>& transitions() const { return transitions_; }
+
+private:
+    Zone(std::vector<LocalTimeType> types, std::vector<Transition> transitions);
+
+    std::vector<LocalTimeType> types_;
+    std::vector<Transition> transitions_;
+    std::size_t firstType_ = 0;
+};
+
+// The zone a TZif file describes, or nullopt for anything malformed.
+// Versions 1 (version byte 0), 2 and 3 are read; version 1 from its 32-bit
+// data block, versions 2 and 3 from their 64-bit block. The footer's rule
+// string, leap seconds and the standard/UT indicators are not used. The
+// input is untrusted: every count is checked against the bytes present
+// before anything is allocated, and every index is checked.
+std::optional<Zone> parseTzif(std::span<const std::uint8_t> bytes);
+
+}  // namespace linewatch

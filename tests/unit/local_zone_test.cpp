@@ -1,0 +1,266 @@
+#include "local_zone.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tzif_builder.hpp"
+#include "wall_clock_text.hpp"
+
+namespace linewatch {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TzifFile;
+using testing::tzifBytes;
+
+std::vector<std::uint8_t> zoneBytes(std::int32_t offset, char version = '2') {
+    return tzifBytes(TzifFile::of(version, {{offset, 0, 0}}, {}));
+}
+
+// A valid zone file stretched to the given size by bytes after its footer,
+// which the parser does not look at.
+std::vector<std::uint8_t> paddedZoneBytes(std::int32_t offset, std::size_t size) {
+    std::vector<std::uint8_t> bytes = zoneBytes(offset);
+    bytes.resize(size, '\n');
+    return bytes;
+}
+
+void writeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << path;
+}
+
+// A fresh temporary directory, removed with everything in it afterwards.
+class TemporaryDirectory {
+public:
+    TemporaryDirectory() {
+        std::string pattern = (fs::temp_directory_path() / "linewatch-zone-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~TemporaryDirectory() {
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove_all(path_, ignored);
+    }
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// Three zone directories, written with a trailing "/" like the system's,
+// and a localtime path, all under one temporary directory.
+class LoadZoneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(root_.path().empty());
+        for (const char* name : {"zoneinfo", "lib-zoneinfo", "locale-TZ"}) {
+            fs::create_directory(root_.path() / name);
+            directoryTexts_.push_back((root_.path() / name).string() + "/");
+        }
+        directories_.assign(directoryTexts_.begin(), directoryTexts_.end());
+    }
+
+    fs::path directory(std::size_t index) const { return root_.path() / directoryNames[index]; }
+    fs::path localtime() const { return root_.path() / "localtime"; }
+
+    std::int32_t offsetFor(const char* tz) const {
+        const Zone zone = loadZone(tz, directories_, localtime().string());
+        return zone.offsetAt(1583062496);
+    }
+
+    static constexpr const char* directoryNames[] = {"zoneinfo", "lib-zoneinfo", "locale-TZ"};
+    TemporaryDirectory root_;
+    std::vector<std::string> directoryTexts_;
+    std::vector<std::string_view> directories_;
+};
+
+TEST_F(LoadZoneTest, UnsetTzReadsLocaltimeAndFallsBackToUtc) {
+    EXPECT_EQ(offsetFor(nullptr), 0) << "no localtime file";
+
+    writeFile(localtime(), zoneBytes(3600, '4'));
+    EXPECT_EQ(offsetFor(nullptr), 0) << "unreadable localtime file";
+
+    writeFile(localtime(), zoneBytes(3600));
+    EXPECT_EQ(offsetFor(nullptr), 3600);
+
+    // The zone directories play no part without TZ.
+    writeFile(directory(0) / "localtime", zoneBytes(7200));
+    fs::remove(localtime());
+    EXPECT_EQ(offsetFor(nullptr), 0);
+}
+
+TEST_F(LoadZoneTest, EmptyAndUtcReadNoFile) {
+    // Files that would be found if these values were looked up.
+    writeFile(localtime(), zoneBytes(3600));
+    for (std::size_t i = 0; i < 3; ++i) writeFile(directory(i) / "UTC", zoneBytes(7200));
+
+    EXPECT_EQ(offsetFor(""), 0);
+    EXPECT_EQ(offsetFor("UTC"), 0);
+    EXPECT_TRUE(loadZone("UTC", directories_, localtime().string()).transitions().empty());
+    // Only the exact text is special; anything else is a file name.
+    writeFile(directory(0) / "utc", zoneBytes(-3600));
+    EXPECT_EQ(offsetFor("utc"), -3600);
+}
+
+struct PlacedFile {
+    std::size_t directory;
+    std::string name;                 // relative to the directory
+    std::vector<std::uint8_t> bytes;  // empty: a directory of that name
+};
+
+struct SearchCase {
+    const char* what;
+    const char* tz;
+    std::vector<PlacedFile> files;
+    std::int32_t expectedOffset;
+};
+
+TEST_F(LoadZoneTest, SearchesTheDirectoriesInOrder) {
+    const std::vector<std::uint8_t> version4 = zoneBytes(600, '4');
+    const SearchCase cases[] = {
+        {"nowhere", "Europe/Test", {}, 0},
+        {"only in the second", "Europe/Test", {{1, "Europe/Test", zoneBytes(7200)}}, 7200},
+        {"only in the third", "Europe/Test", {{2, "Europe/Test", zoneBytes(-7200)}}, -7200},
+        {"the first wins",
+         "Europe/Test",
+         {{0, "Europe/Test", zoneBytes(3600)}, {1, "Europe/Test", zoneBytes(7200)}},
+         3600},
+        {"version 4 is skipped",
+         "Europe/Test",
+         {{0, "Europe/Test", version4}, {2, "Europe/Test", zoneBytes(-7200)}},
+         -7200},
+        {"version 4 everywhere", "Europe/Test", {{0, "Europe/Test", version4}, {1, "Europe/Test", version4}}, 0},
+        {"malformed is skipped",
+         "Europe/Test",
+         {{0, "Europe/Test", {'T', 'Z', 'i', 'f'}}, {1, "Europe/Test", zoneBytes(7200)}},
+         7200},
+        {"a directory is skipped",
+         "Europe",
+         {{0, "Europe", {}}, {1, "Europe", zoneBytes(7200)}},
+         7200},
+        {"oversized is skipped",
+         "Big",
+         {{0, "Big", paddedZoneBytes(3600, maxZoneFileSize + 1)}, {1, "Big", zoneBytes(7200)}},
+         7200},
+        {"exactly the largest size is read", "Big", {{0, "Big", paddedZoneBytes(3600, maxZoneFileSize)}}, 3600},
+        {"leading colon is kept", ":Zone", {{0, "Zone", zoneBytes(3600)}}, 0},
+        {"leading colon names a file", ":Zone", {{0, "Zone", zoneBytes(3600)}, {1, ":Zone", zoneBytes(7200)}}, 7200},
+        {"absolute path goes after the directory", "/sub/Zone", {{1, "sub/Zone", zoneBytes(7200)}}, 7200},
+        {"dot-dot goes after the directory", "../outside/Zone", {{0, "../outside/Zone", zoneBytes(7200)}}, 7200},
+        {"rule string is no zone", "CET-1CEST,M3.5.0,M10.5.0/3", {}, 0},
+        {"rule string with names in brackets", "<+03>-3", {}, 0},
+        {"rule string names a file", "EST+5", {{2, "EST+5", zoneBytes(-18000)}}, -18000},
+    };
+    for (const SearchCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (std::size_t i = 0; i < 3; ++i) fs::remove_all(directory(i));
+        fs::remove_all(root_.path() / "outside");
+        for (std::size_t i = 0; i < 3; ++i) fs::create_directory(directory(i));
+        for (const PlacedFile& file : c.files) {
+            const fs::path path = directory(file.directory) / file.name;
+            if (file.bytes.empty()) {
+                fs::create_directories(path);
+            } else {
+                writeFile(path, file.bytes);
+            }
+        }
+        EXPECT_EQ(offsetFor(c.tz), c.expectedOffset);
+    }
+}
+
+TEST_F(LoadZoneTest, AbsolutePathIsNotOpenedDirectly) {
+    const fs::path outside = root_.path() / "outside" / "Zone";
+    writeFile(outside, zoneBytes(3600));
+    ASSERT_TRUE(outside.is_absolute());
+    EXPECT_EQ(offsetFor(outside.c_str()), 0);
+}
+
+TEST(ReadZoneFile, StopsPastTheLimitWhateverTheSizeClaims) {
+    // /dev/zero claims size 0 and never ends.
+    EXPECT_FALSE(readZoneFile("/dev/zero"));
+    const std::string_view dev[] = {"/dev/"};
+    EXPECT_EQ(loadZone("zero", dev, "").offsetAt(0), 0);
+}
+
+TEST(ReadZoneFile, ReadsTheWholeFile) {
+    TemporaryDirectory root;
+    const fs::path path = root.path() / "zone";
+    const std::vector<std::uint8_t> bytes = paddedZoneBytes(0, maxZoneFileSize);
+    writeFile(path, bytes);
+    const std::optional<std::vector<std::uint8_t>> read = readZoneFile(path.c_str());
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(*read == bytes);
+    EXPECT_FALSE(readZoneFile((root.path() / "missing").c_str()));
+    EXPECT_FALSE(readZoneFile(root.path().c_str())) << "a directory";
+}
+
+// localZone() is set up once per process, so each case runs in a process of
+// its own: the test binary started again for just that case.
+
+// A name that leads from the first default zone directory to `target`:
+// "TZ" may name any file, as its value goes after the directory unchanged.
+// Surplus ".." at the root stay at the root.
+std::string pathFromZoneDirectory(const fs::path& target) {
+    return "../../../../../../../.." + target.string();
+}
+
+int localZoneIsLoadedOnceForAllThreads() {
+    TemporaryDirectory root;
+    const fs::path zonePath = root.path() / "Plus5";
+    writeFile(zonePath, zoneBytes(18000));
+    if (::setenv("TZ", pathFromZoneDirectory(zonePath).c_str(), 1) != 0) return 10;
+
+    std::vector<const Zone*> seen(8, nullptr);
+    std::vector<std::thread> threads;
+    for (const Zone*& slot : seen) threads.emplace_back([&slot] { slot = &localZone(); });
+    for (std::thread& thread : threads) thread.join();
+    for (const Zone* zone : seen) {
+        if (zone != seen.front()) return 11;
+    }
+    if (seen.front()->offsetAt(0) != 18000) return 12;
+
+    // Neither a new "TZ" nor a removed file is seen afterwards.
+    if (::setenv("TZ", "UTC", 1) != 0) return 13;
+    fs::remove(zonePath);
+    if (&localZone() != seen.front() || localZone().offsetAt(0) != 18000) return 14;
+    if (localWallClockText({1583062496, 0}).view() != "2020-03-01T16:34:56+05:00") return 15;
+    return 0;
+}
+
+int absoluteTzIsUtc() {
+    TemporaryDirectory root;
+    const fs::path zonePath = root.path() / "Plus5";
+    writeFile(zonePath, zoneBytes(18000));
+    if (::setenv("TZ", zonePath.c_str(), 1) != 0) return 10;
+    if (localWallClockText({1583062496, 5}).view() != "2020-03-01T11:34:56.000000005Z") return 11;
+    return 0;
+}
+
+TEST(LocalZoneInOwnProcess, IsLoadedOnceForAllThreadsAndNeverAgain) {
+    if (!fs::is_directory(defaultZoneDirectories[0])) {
+        GTEST_SKIP() << "no " << defaultZoneDirectories[0] << " to name a file through";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(::_exit(localZoneIsLoadedOnceForAllThreads()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(LocalZoneInOwnProcess, AbsolutePathInTzGivesUtc) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(::_exit(absoluteTzIsUtc()), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace linewatch

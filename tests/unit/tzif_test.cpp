@@ -1,0 +1,237 @@
+#include "tzif.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "tzif_builder.hpp"
+
+namespace linewatch {
+namespace {
+
+using testing::TzifFile;
+using testing::TzifTransition;
+using testing::TzifType;
+using testing::tzifBytes;
+
+constexpr std::int64_t int64Max = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t int64Min = std::numeric_limits<std::int64_t>::min();
+
+std::optional<Zone> parse(const TzifFile& file) {
+    const std::vector<std::uint8_t> bytes = tzifBytes(file);
+    return parseTzif(bytes);
+}
+
+// A zone shaped like Europe/Berlin: local mean time, then standard and
+// summer time taking turns. Type 0 is not used by any transition.
+TzifFile berlinLike(char version) {
+    TzifFile file = TzifFile::of(version,
+                                 {{3208, 0, 0}, {7200, 1, 4}, {3600, 0, 9}},
+                                 {{-2422054408, 2}, {-1693706400, 1}, {-1680483600, 2}});
+    file.block32.abbreviations = file.block64.abbreviations = std::string("LMT\0CEST\0CET\0", 13);
+    // Version 1 cannot hold the first time: zic leaves it out there.
+    file.block32.transitions.erase(file.block32.transitions.begin());
+    return file;
+}
+
+TEST(Tzif, UtcIsZeroAtEveryMoment) {
+    const Zone utc = Zone::utc();
+    for (std::int64_t moment : {int64Min, std::int64_t{-1}, std::int64_t{0}, int64Max}) {
+        EXPECT_EQ(utc.offsetAt(moment), 0);
+    }
+    EXPECT_TRUE(utc.transitions().empty());
+}
+
+TEST(Tzif, OffsetIsThatOfTheLatestTransitionAtOrBeforeTheMoment) {
+    const std::optional<Zone> zone = parse(berlinLike('2'));
+    ASSERT_TRUE(zone);
+    struct {
+        std::int64_t moment;
+        std::int32_t offset;
+    } const cases[] = {
+        {int64Min, 3208},            // before the first transition: type 0 is unused
+        {-2422054409, 3208},
+        {-2422054408, 3600},         // exactly on a transition
+        {-1693706401, 3600},
+        {-1693706400, 7200},
+        {-1680483601, 7200},
+        {-1680483600, 3600},
+        {int64Max, 3600},            // the last type stays in force
+    };
+    for (const auto& c : cases) EXPECT_EQ(zone->offsetAt(c.moment), c.offset) << c.moment;
+}
+
+TEST(Tzif, ReadsEachVersionFromItsOwnBlock) {
+    // The two blocks disagree, so the offsets show which one was read.
+    TzifFile file = TzifFile::of('2', {{3600, 0, 0}}, {});
+    file.block32.types = {{-3600, 0, 0}};
+    for (char version : {'2', '3'}) {
+        file.version = version;
+        const std::optional<Zone> zone = parse(file);
+        ASSERT_TRUE(zone) << version;
+        EXPECT_EQ(zone->offsetAt(0), 3600) << version;
+    }
+    file.version = '\0';
+    const std::optional<Zone> zone = parse(file);
+    ASSERT_TRUE(zone);
+    EXPECT_EQ(zone->offsetAt(0), -3600);
+}
+
+TEST(Tzif, ReadsFullWidthTimesAndSkipsLeapSecondsAndAbbreviations) {
+    TzifFile file = berlinLike('2');
+    file.block32.leapCount = 3;
+    file.block64.leapCount = 2;
+    file.block64.transitions.insert(file.block64.transitions.begin(), {-(std::int64_t{1} << 59), 0});
+    file.block64.transitions.push_back({std::int64_t{1} << 40, 1});
+    const std::optional<Zone> zone = parse(file);
+    ASSERT_TRUE(zone);
+    ASSERT_EQ(zone->transitions().size(), 5u);
+    EXPECT_EQ(zone->transitions().front(), (Transition{-(std::int64_t{1} << 59), 0}));
+    EXPECT_EQ(zone->transitions().back(), (Transition{std::int64_t{1} << 40, 1}));
+    EXPECT_EQ(zone->types()[1], (LocalTimeType{7200, true}));
+    EXPECT_EQ(zone->offsetAt((std::int64_t{1} << 40) - 1), 3600);
+    EXPECT_EQ(zone->offsetAt(std::int64_t{1} << 40), 7200);
+}
+
+TEST(Tzif, VersionOneReadsSignedThirtyTwoBitTimes) {
+    TzifFile file = TzifFile::of('\0', {{0, 0, 0}, {3600, 0, 0}}, {{-2147483648, 1}, {2147483647, 0}});
+    const std::optional<Zone> zone = parse(file);
+    ASSERT_TRUE(zone);
+    EXPECT_EQ(zone->transitions().front().time, -2147483648);
+    EXPECT_EQ(zone->transitions().back().time, 2147483647);
+    // Trailing bytes after the only block of version 1 are not looked at.
+    std::vector<std::uint8_t> bytes = tzifBytes(file);
+    bytes.insert(bytes.end(), {'\n', 'x', 'y'});
+    EXPECT_TRUE(parseTzif(bytes));
+}
+
+struct FirstTypeCase {
+    const char* name;
+    std::vector<TzifType> types;
+    std::vector<TzifTransition> transitions;
+    std::size_t expectedType;
+};
+
+TEST(Tzif, ChoosesTheTypeBeforeTheFirstTransition) {
+    const FirstTypeCase cases[] = {
+        {"no transitions, summer type 0", {{7200, 1, 0}, {3600, 0, 0}}, {}, 0},
+        {"type 0 unused, even when summer", {{7200, 1, 0}, {3600, 0, 0}}, {{0, 1}}, 0},
+        {"first goes to summer: nearest lower standard type",
+         {{100, 0, 0}, {3600, 0, 0}, {7200, 1, 0}}, {{0, 2}, {100, 0}}, 1},
+        {"first goes to standard: first standard type",
+         {{7200, 1, 0}, {3600, 0, 0}, {100, 0, 0}}, {{0, 2}, {100, 0}}, 1},
+        {"first goes to summer, no lower standard: first standard type",
+         {{7200, 1, 0}, {10800, 1, 0}, {3600, 0, 0}}, {{0, 1}, {100, 0}}, 2},
+        {"no standard type at all", {{7200, 1, 0}, {10800, 1, 0}}, {{0, 1}, {100, 0}}, 0},
+    };
+    for (const FirstTypeCase& c : cases) {
+        const std::optional<Zone> zone = parse(TzifFile::of('2', c.types, c.transitions));
+        ASSERT_TRUE(zone) << c.name;
+        EXPECT_EQ(zone->typeBeforeFirstTransition(), c.expectedType) << c.name;
+        const std::int64_t beforeAll = c.transitions.empty() ? 0 : c.transitions.front().time - 1;
+        EXPECT_EQ(zone->offsetAt(beforeAll), c.types[c.expectedType].offset) << c.name;
+        EXPECT_EQ(zone->offsetAt(int64Min), c.types[c.expectedType].offset) << c.name;
+    }
+}
+
+TEST(Tzif, CreateRefusesZonesThatBreakTheInvariants) {
+    EXPECT_FALSE(Zone::create({}, {}));
+    EXPECT_FALSE(Zone::create(std::vector<LocalTimeType>(257), {}));
+    EXPECT_FALSE(Zone::create({{0, false}}, {{0, 1}}));
+    EXPECT_FALSE(Zone::create({{0, false}}, {{5, 0}, {5, 0}}));
+    EXPECT_FALSE(Zone::create({{0, false}}, {{5, 0}, {4, 0}}));
+    EXPECT_TRUE(Zone::create(std::vector<LocalTimeType>(256), {{5, 255}}));
+}
+
+struct BrokenCase {
+    const char* name;
+    TzifFile file;
+};
+
+std::vector<BrokenCase> brokenFiles() {
+    std::vector<BrokenCase> cases;
+    const auto add = [&](const char* name, auto change) {
+        TzifFile file = berlinLike('2');
+        change(file);
+        cases.push_back({name, std::move(file)});
+    };
+    add("version 4", [](TzifFile& f) { f.version = '4'; });
+    add("version 1 as a digit", [](TzifFile& f) { f.version = '1'; });
+    add("second header of another version", [](TzifFile& f) { f.secondVersion = '3'; });
+    add("second header without magic", [](TzifFile& f) { f.secondMagic = "TZiF"; });
+    add("no types", [](TzifFile& f) {
+        f.block64.types.clear();
+        f.block64.transitions.clear();
+    });
+    add("257 types", [](TzifFile& f) { f.block64.types.resize(257); });
+    add("isstd count neither 0 nor typecnt", [](TzifFile& f) { f.block64.isstdcnt = 1; });
+    add("isut count neither 0 nor typecnt", [](TzifFile& f) { f.block64.isutcnt = 4; });
+    add("transition to a missing type", [](TzifFile& f) { f.block64.transitions[1].type = 3; });
+    add("abbreviation index past the characters",
+        [](TzifFile& f) { f.block64.types[2].abbreviationIndex = 13; });
+    add("no abbreviation characters", [](TzifFile& f) {
+        f.block64.abbreviations.clear();
+        for (TzifType& t : f.block64.types) t.abbreviationIndex = 0;
+    });
+    add("two transitions at one time",
+        [](TzifFile& f) { f.block64.transitions[2].time = f.block64.transitions[1].time; });
+    add("transitions out of order", [](TzifFile& f) {
+        std::swap(f.block64.transitions[0].time, f.block64.transitions[1].time);
+    });
+    add("summer flag of 2", [](TzifFile& f) { f.block64.types[1].isDst = 2; });
+    add("offset of -2^31", [](TzifFile& f) { f.block64.types[0].offset = -2147483647 - 1; });
+    add("more transitions counted than present", [](TzifFile& f) { f.block64.timecnt = 4; });
+    add("more types counted than present", [](TzifFile& f) { f.block64.typecnt = 4; });
+    add("more leap seconds counted than present", [](TzifFile& f) { f.block64.leapcnt = 1; });
+    add("huge transition count", [](TzifFile& f) { f.block64.timecnt = 0xFFFFFFFF; });
+    add("huge character count", [](TzifFile& f) { f.block64.charcnt = 0xFFFFFFFF; });
+    add("huge legacy block", [](TzifFile& f) { f.block32.timecnt = 0xFFFFFFFF; });
+    add("legacy block longer than counted", [](TzifFile& f) { f.block32.charcnt = 0; });
+    add("all counts huge", [](TzifFile& f) {
+        f.block64.isutcnt = f.block64.isstdcnt = f.block64.leapcnt = f.block64.timecnt =
+            f.block64.charcnt = 0xFFFFFFFF;
+        f.block64.typecnt = 256;
+    });
+    return cases;
+}
+
+TEST(Tzif, RefusesMalformedFiles) {
+    ASSERT_TRUE(parse(berlinLike('2')));  // the files below differ from it in one point
+    for (const BrokenCase& c : brokenFiles()) {
+        EXPECT_FALSE(parse(c.file)) << c.name;
+    }
+}
+
+TEST(Tzif, RefusesEveryTruncationBeforeTheFooter) {
+    for (char version : {'\0', '2'}) {
+        TzifFile file = berlinLike(version);
+        file.footer.clear();
+        const std::vector<std::uint8_t> bytes = tzifBytes(file);
+        ASSERT_TRUE(parseTzif(bytes));
+        for (std::size_t length = 0; length < bytes.size(); ++length) {
+            EXPECT_FALSE(parseTzif(std::span(bytes).first(length))) << "length " << length;
+        }
+    }
+}
+
+TEST(Tzif, SurvivesCorruptedBytes) {
+    // Every byte of a valid file replaced by a few telling values: the
+    // parser must neither crash nor read outside the input (run under the
+    // address sanitizer to see the latter), whatever it decides.
+    const std::vector<std::uint8_t> original = tzifBytes(berlinLike('2'));
+    constexpr std::uint8_t telling[] = {0x00, 0x01, 0x7F, 0x80, 0xFF};
+    for (std::size_t i = 0; i < original.size(); ++i) {
+        for (std::uint8_t value : telling) {
+            std::vector<std::uint8_t> bytes = original;
+            bytes[i] = value;
+            const std::optional<Zone> zone = parseTzif(bytes);
+            if (zone) (void)zone->offsetAt(0);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace linewatch

@@ -1,0 +1,97 @@
+#include "wall_clock_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+#include "wall_clock.hpp"
+
+namespace linewatch {
+namespace {
+
+constexpr std::int64_t int64Max = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t int64Min = std::numeric_limits<std::int64_t>::min();
+constexpr std::int32_t int32Max = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t int32Min = std::numeric_limits<std::int32_t>::min();
+
+constexpr std::int64_t march2020 = 1583062496;  // 2020-03-01T11:34:56Z
+
+struct WallClockCase {
+    std::int64_t seconds;
+    std::int32_t nanoseconds;
+    std::int32_t offset;
+    std::string_view text;
+};
+
+constexpr WallClockCase wallClockCases[] = {
+    {march2020, 123456789, 3600, "2020-03-01T12:34:56.123456789+01:00"},
+    {march2020, 500000000, 3600, "2020-03-01T12:34:56.5+01:00"},
+    {march2020, 0, 3600, "2020-03-01T12:34:56+01:00"},
+    {march2020, 1000, 3600, "2020-03-01T12:34:56.000001+01:00"},
+    {march2020, 120, 0, "2020-03-01T11:34:56.00000012Z"},
+    {march2020, 0, 0, "2020-03-01T11:34:56Z"},
+    {march2020, 987654321, -18000, "2020-03-01T06:34:56.987654321-05:00"},
+    {march2020, 10, 19800, "2020-03-01T17:04:56.00000001+05:30"},
+    {march2020, 0, -12600, "2020-03-01T08:04:56-03:30"},
+    {march2020, 0, 1172, "2020-03-01T11:54:28+00:19"},
+    {march2020, 0, -30, "2020-03-01T11:34:26+00:00"},
+    {0, 0, -28800, "1969-12-31T16:00:00-08:00"},
+
+    // Offsets with seconds are cut toward zero in the suffix only.
+    {march2020, 0, -1172, "2020-03-01T11:15:24-00:19"},
+    {march2020, 0, 30, "2020-03-01T11:35:26+00:00"},
+    {march2020, 0, -3599, "2020-03-01T10:34:57-00:59"},
+    // Days, months and years roll over with the offset.
+    {1609459199, 5, 50400, "2021-01-01T13:59:59.000000005+14:00"},
+    {951782400, 0, -1, "2000-02-28T23:59:59+00:00"},
+    {951868799, 0, 0, "2000-02-29T23:59:59Z"},
+    {-2203891200, 0, 0, "1900-03-01T00:00:00Z"},
+    // Before 1970 the second of day still counts forward.
+    {-1, 999999999, 0, "1969-12-31T23:59:59.999999999Z"},
+    {-86401, 0, 0, "1969-12-30T23:59:59Z"},
+    // Four-digit years, the years around zero, and years beyond 9999.
+    {-30627460800, 0, 0, "0999-06-15T12:00:00Z"},
+    {-62135596800, 0, 0, "0001-01-01T00:00:00Z"},
+    {-62135596801, 0, 0, "0000-12-31T23:59:59Z"},
+    {-62167219200, 0, 0, "0000-01-01T00:00:00Z"},
+    {-62167219201, 0, 0, "-0001-12-31T23:59:59Z"},
+    {-62198755200, 0, 0, "-0001-01-01T00:00:00Z"},
+    {-93692592000, 0, 0, "-0999-01-01T00:00:00Z"},
+    {253402300799, 999999999, 0, "9999-12-31T23:59:59.999999999Z"},
+    {253402300800, 0, 0, "10000-01-01T00:00:00Z"},
+    {327403382400, 0, 0, "12345-01-01T00:00:00Z"},
+    // The ends of the 64-bit range, with the largest offsets either way.
+    {int64Max, 999999999, 0, "292277026596-12-04T15:30:07.999999999Z"},
+    {int64Min, 0, 0, "-292277022657-01-27T08:29:52Z"},
+    {int64Max, 999999999, -3600, "292277026596-12-04T14:30:07.999999999-01:00"},
+    {int64Min, 0, 3600, "-292277022657-01-27T09:29:52+01:00"},
+    {int64Max, 999999999, int32Max, "292277026664-12-23T18:44:14.999999999+596523:14"},
+    {int64Min, 0, int32Min, "-292277022725-01-08T05:15:44-596523:14"},
+    {int64Max, 0, int32Min, "292277026528-11-16T12:15:59-596523:14"},
+    {int64Min, 0, int32Max, "-292277022589-02-15T11:43:59+596523:14"},
+};
+
+TEST(WallClockText, MatchesTable) {
+    for (const WallClockCase& c : wallClockCases) {
+        EXPECT_EQ(wallClockText({c.seconds, c.nanoseconds}, c.offset).view(), c.text)
+            << "seconds " << c.seconds << " nanoseconds " << c.nanoseconds << " offset " << c.offset;
+    }
+}
+
+TEST(WallClockText, LengthStaysWithinTwentyToThirtyFiveBytesForFourDigitYears) {
+    // The shortest and longest texts of the years 0000 to 9999.
+    EXPECT_EQ(wallClockText({-62167219200, 0}, 0).size(), 20u);
+    EXPECT_EQ(wallClockText({253402300799, 999999999}, -3540).size(), 35u);
+}
+
+TEST(WallClockText, ReadingOfTheRealClockIsAfter2020) {
+    const WallClockReading reading = readWallClock();
+    EXPECT_GT(reading.seconds, march2020);
+    EXPECT_GE(reading.nanoseconds, 0);
+    EXPECT_LT(reading.nanoseconds, 1000000000);
+}
+
+}  // namespace
+}  // namespace linewatch
