@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The whole test suite, from a fresh Debian 12 machine: installs what it
-# needs, builds for the host and for ARM, and runs every test through CTest.
+# needs, builds for the host and for ARM, and runs every test through CTest,
+# then the unit tests again under the sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/build.sh
 file build/linewatch build-arm/linewatch
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+scripts/sanitized-tests.sh

@@ -86,16 +86,19 @@ TEST(Console, MessagesOfTwoThreadsNeverMix) {
 
     std::string received;
     std::thread reader([&] { received = readAll(pipe.reader.get()); });
-    const int status = inChildWithStandardOutput(pipe.writer.get(), [&] {
+    {
+        // Standard output is the pipe for the two writers only.
+        const UniqueFd savedOutput(::dup(STDOUT_FILENO));
+        ::dup2(pipe.writer.get(), STDOUT_FILENO);
         std::thread other([&] {
             for (int i = 0; i < linesEach; ++i) printMessage(lineB);
         });
         for (int i = 0; i < linesEach; ++i) printMessage(lineA);
         other.join();
-    });
+        ::dup2(savedOutput.get(), STDOUT_FILENO);
+    }
     pipe.writer.reset();
     reader.join();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
     int countA = 0, countB = 0;
     std::size_t start = 0;
