@@ -20,7 +20,13 @@ namespace {
 
 constexpr std::string_view chipName = "gpiochip0";
 constexpr std::int32_t watchedOffset = 17;
+// Test builds may shorten the watch to stress request and release; the
+// program itself always watches for one minute.
+#ifndef LINEWATCH_TEST_WATCH_SPAN
 constexpr std::int64_t watchSpan = 60'000'000'000;  // nanoseconds
+#else
+constexpr std::int64_t watchSpan = LINEWATCH_TEST_WATCH_SPAN;
+#endif
 constexpr int statusRefused = 1;
 
 void reportRefusal(const RequestError& error) {
