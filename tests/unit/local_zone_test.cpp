@@ -181,6 +181,14 @@ TEST_F(LoadZoneTest, SearchesTheDirectoriesInOrder) {
     }
 }
 
+TEST_F(LoadZoneTest, JoinsDirectoryAndNameWithASlash) {
+    writeFile(directory(0) / "Zone", zoneBytes(3600));
+    writeFile(root_.path() / "zoneinfoZone", zoneBytes(7200));
+    const std::string withoutSlash = directory(0).string();
+    const std::string_view directories[] = {withoutSlash};
+    EXPECT_EQ(loadZone("Zone", directories, "").offsetAt(0), 3600);
+}
+
 TEST_F(LoadZoneTest, AbsolutePathIsNotOpenedDirectly) {
     const fs::path outside = root_.path() / "outside" / "Zone";
     writeFile(outside, zoneBytes(3600));

@@ -123,6 +123,8 @@ TEST(Tzif, ChoosesTheTypeBeforeTheFirstTransition) {
          {{100, 0, 0}, {3600, 0, 0}, {7200, 1, 0}}, {{0, 2}, {100, 0}}, 1},
         {"first goes to standard: first standard type",
          {{7200, 1, 0}, {3600, 0, 0}, {100, 0, 0}}, {{0, 2}, {100, 0}}, 1},
+        {"first goes to standard: type 0 when it is the first standard type",
+         {{3600, 0, 0}, {7200, 1, 0}, {100, 0, 0}}, {{0, 2}, {100, 0}}, 0},
         {"first goes to summer, no lower standard: first standard type",
          {{7200, 1, 0}, {10800, 1, 0}, {3600, 0, 0}}, {{0, 1}, {100, 0}}, 2},
         {"no standard type at all", {{7200, 1, 0}, {10800, 1, 0}}, {{0, 1}, {100, 0}}, 0},

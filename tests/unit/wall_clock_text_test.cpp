@@ -51,6 +51,10 @@ constexpr WallClockCase wallClockCases[] = {
     // Before 1970 the second of day still counts forward.
     {-1, 999999999, 0, "1969-12-31T23:59:59.999999999Z"},
     {-86401, 0, 0, "1969-12-30T23:59:59Z"},
+    // Nanoseconds outside one second carry into the seconds.
+    {0, -1, 0, "1969-12-31T23:59:59.999999999Z"},
+    {0, 1000000001, 0, "1970-01-01T00:00:01.000000001Z"},
+    {int64Max, 1000000000, 0, "292277026596-12-04T15:30:08Z"},
     // Four-digit years, the years around zero, and years beyond 9999.
     {-30627460800, 0, 0, "0999-06-15T12:00:00Z"},
     {-62135596800, 0, 0, "0001-01-01T00:00:00Z"},
