@@ -1,7 +1,7 @@
 // Days since 1970-01-01 and dates of the proleptic Gregorian calendar, after
 // Howard Hinnant's "chrono-Compatible Low-Level Date Algorithms": the
 // calendar is counted in 400-year eras of 146097 days that begin on March 1,
-// so the leap day falls at the end of each year and needs no special case.
+// so the leap day falls at the end of each year and needs no case of its own.
 #pragma once
 
 #include <cstdint>

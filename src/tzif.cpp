@@ -8,7 +8,10 @@ namespace linewatch {
 
 Zone::Zone(std::vector<LocalTimeType> types, std::vector<Transition> transitions)
     : types_(std::move(types)), transitions_(std::move(transitions)) {
-    // Without a transition to type 0, type 0 is the zone's original type.
+    // tzfile(5) has type 0 in force before the first transition. Older files
+    // do not always keep the zone's earliest type there: when a transition
+    // also uses type 0, it is taken for a later type and the type before
+    // the first transition is guessed from the summer-time flags instead.
     const bool typeZeroUsed = std::any_of(transitions_.begin(), transitions_.end(),
                                           [](const Transition& t) { return t.type == 0; });
     if (!typeZeroUsed) return;

@@ -110,7 +110,7 @@ TEST_F(LoadZoneTest, EmptyAndUtcReadNoFile) {
     EXPECT_EQ(offsetFor(""), 0);
     EXPECT_EQ(offsetFor("UTC"), 0);
     EXPECT_TRUE(loadZone("UTC", directories_, localtime().string()).transitions().empty());
-    // Only the exact text is special; anything else is a file name.
+    // Only the exact text means UTC; anything else is a file name.
     writeFile(directory(0) / "utc", zoneBytes(-3600));
     EXPECT_EQ(offsetFor("utc"), -3600);
 }
