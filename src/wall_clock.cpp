@@ -1,11 +1,3 @@
-// A 64-bit time_t on 32-bit ARM as well (glibc 2.34 and later), so that the
-// clock still reads right after January 2038. Nothing of time_t leaves this
-// file, so the choice is local to it.
-#ifndef _TIME_BITS
-#define _FILE_OFFSET_BITS 64
-#define _TIME_BITS 64
-#endif
-
 #include "wall_clock.hpp"
 
 #include <time.h>
