@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# boot.sh ARM_BUILD_DIR GROUP_SCRIPT [LOG]: boots the emulated ARM board with
+# the ARM build's programs, runs the group's scenarios in it and writes its
+# console to LOG (without LOG: to this terminal, live). The board powers
+# off when the group is done; a board that runs past BOARD_TIMEOUT seconds
+# (default 600) is stopped and the boot counts as failed.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+arm_build=$(cd "$1" && pwd)
+group=$2
+log=${3:-}
+
+board=$("$here/prepare.sh")
+"$(dirname "$here")/../scripts/install-packages.sh" tzdata >&2
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+mkdir -p "$root"/{bin,lib/modules,scenarios,proc,sys,dev,tmp,etc,usr/share/zoneinfo/Europe}
+cp "$board/busybox" "$root/bin/busybox"
+cp "$board"/modules/*.ko "$root/lib/modules/"
+cp "$arm_build/linewatch" "$arm_build/linewatch-short-watch" "$arm_build"/guest/* "$root/bin/"
+cp /usr/share/zoneinfo/Europe/Berlin "$root/usr/share/zoneinfo/Europe/"
+cp "$here/guest/init.sh" "$root/init"
+cp "$here/guest/lib.sh" "$root/scenarios/lib.sh"
+cp "$group" "$root/scenarios/group.sh"
+chmod 755 "$root/init"
+(cd "$root" && find . | cpio -o -H newc -R 0:0 --quiet) > "$root.cpio"
+trap 'rm -rf "$root" "$root.cpio"' EXIT
+
+boot=(timeout --foreground "${BOARD_TIMEOUT:-600}"
+      qemu-system-arm -M virt -m 512 -display none -monitor none -serial stdio -nic none -no-reboot
+      -kernel "$board/vmlinuz" -initrd "$root.cpio"
+      -append "console=ttyAMA0 quiet loglevel=3 panic=-1")
+if [ -z "$log" ]; then
+    "${boot[@]}"
+else
+    started=$(date +%s)
+    status=0
+    "${boot[@]}" < /dev/null > "$log" 2>&1 || status=$?
+    echo "The board ran for $(( $(date +%s) - started )) s; console in $log"
+    if [ "$status" -ne 0 ]; then
+        echo "The board did not power off by itself (status $status); its console ends:"
+        tail -n 40 "$log"
+        exit 1
+    fi
+    if grep -q '^@@@ board-failed' "$log"; then
+        echo "The simulated GPIO chip could not be set up; the console:"
+        cat "$log"
+        exit 1
+    fi
+fi

@@ -1,0 +1,91 @@
+# Shell functions for the scenarios on the emulated board.
+#
+# Results leave the guest on the console, where kernel messages may come
+# between lines; so each piece of evidence travels base64-encoded between
+# markers, and the host decodes and judges it:
+#   @@@ scenario NAME
+#   @@@ keep LABEL
+#   <base64 lines>
+#   @@@ end
+#   @@@ done NAME
+
+CHIP_LINES=32
+SIM=/sys/kernel/config/gpio-sim/board
+
+# The board's own GPIO controller is gpiochip0 at boot; let it go, so the
+# simulated chip takes that name.
+board_setup() {
+    echo gpio-keys > /sys/bus/platform/drivers/gpio-keys/unbind 2>/dev/null
+    for device in /sys/bus/amba/drivers/pl061_gpio/*.pl061; do
+        [ -e "$device" ] && basename "$device" > /sys/bus/amba/drivers/pl061_gpio/unbind
+    done
+    insmod /lib/modules/configfs.ko || return 1
+    insmod /lib/modules/gpiosim.ko || return 1
+    mkdir -p /sys/kernel/config
+    mount -t configfs configfs /sys/kernel/config || return 1
+    make_chip "$CHIP_LINES"
+}
+
+# (Re)makes the simulated chip with $1 lines; it becomes /dev/gpiochip0.
+make_chip() {
+    if [ -d "$SIM" ]; then
+        echo 0 > "$SIM/live"
+        rmdir "$SIM/bank0"
+        rmdir "$SIM"
+    fi
+    mkdir -p "$SIM/bank0" || return 1
+    echo "$1" > "$SIM/bank0/num_lines"
+    echo 1 > "$SIM/live" || return 1
+    local name
+    name=$(cat "$SIM/dev_name")
+    PULL17="/sys/devices/platform/$name/gpiochip0/sim_gpio17/pull"
+    local i=0
+    while [ ! -c /dev/gpiochip0 ] && [ $i -lt 50 ]; do usleep 100000; i=$((i + 1)); done
+    [ -c /dev/gpiochip0 ]
+}
+
+keep() {  # keep LABEL FILE
+    echo "@@@ keep $1"
+    base64 < "$2"
+    echo "@@@ end"
+}
+
+keep_text() {  # keep_text LABEL TEXT
+    echo "@@@ keep $1"
+    printf '%s' "$2" | base64
+    echo "@@@ end"
+}
+
+# Runs a command with its standard output and error kept apart and its
+# exit status noted, all under LABEL.
+keep_run() {  # keep_run LABEL COMMAND [ARG]...
+    local label=$1
+    shift
+    "$@" > "/tmp/$label.out" 2> "/tmp/$label.err" < /dev/null
+    keep_text "$label.status" "$?"
+    keep "$label.out" "/tmp/$label.out"
+    keep "$label.err" "/tmp/$label.err"
+}
+
+# Waits up to 10 s until line 17 is held, then keeps what the kernel says
+# about it.
+keep_line_held() {  # keep_line_held LABEL
+    local i=0
+    while line-info 17 | grep -q '^free' && [ $i -lt 100 ]; do usleep 100000; i=$((i + 1)); done
+    line-info 17 > /tmp/line-info 2>&1
+    keep "$1" /tmp/line-info
+}
+
+keep_line_info() {  # keep_line_info LABEL
+    line-info 17 > /tmp/line-info 2>&1
+    keep "$1" /tmp/line-info
+}
+
+run_group() {
+    local scenario
+    for scenario in $(grep -o '^scenario_[a-z0-9_]*' /scenarios/group.sh); do
+        echo "@@@ scenario ${scenario#scenario_}"
+        "$scenario"
+        echo "@@@ done ${scenario#scenario_}"
+    done
+}

@@ -1,0 +1,62 @@
+// toggle-line PULL_FILE COUNT INTERVAL_US: presses and releases a simulated
+// button by writing "pull-down" and "pull-up" in turn to the simulator's
+// pull file of a line, COUNT times (0: until killed), INTERVAL_US apart
+// (0: as fast as it can). Starts with "pull-down", a falling edge on a line
+// pulled up. With LOG=1 in the environment each write is logged on standard
+// output as "<edge> <monotonic ns before> <monotonic ns after>", so a test
+// can tell the kernel's timestamp of the edge must lie between the two.
+#include <ctime>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "gpio_chip.hpp"
+
+namespace {
+
+std::int64_t monotonicNow() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+void sleepUntil(std::int64_t deadline) {
+    const timespec at{static_cast<time_t>(deadline / 1'000'000'000),
+                      static_cast<long>(deadline % 1'000'000'000)};
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: toggle-line PULL_FILE COUNT INTERVAL_US\n");
+        return 125;
+    }
+    const int pull = ::open(argv[1], O_WRONLY | O_CLOEXEC);
+    if (pull < 0) guest::die(argv[1]);
+    const unsigned count = guest::parseUnsigned(argv[2]);
+    const std::int64_t interval = static_cast<std::int64_t>(guest::parseUnsigned(argv[3])) * 1000;
+    const char* log = std::getenv("LOG");
+    const bool logging = log != nullptr && std::strcmp(log, "1") == 0;
+
+    std::int64_t next = monotonicNow();
+    for (unsigned i = 0; count == 0 || i < count; ++i) {
+        const bool press = i % 2 == 0;
+        const char* value = press ? "pull-down" : "pull-up";
+        const std::int64_t before = monotonicNow();
+        if (::pwrite(pull, value, std::strlen(value), 0) < 0) guest::die("write pull");
+        const std::int64_t after = monotonicNow();
+        if (logging) {
+            std::printf("%s %lld %lld\n", press ? "falling" : "rising", static_cast<long long>(before),
+                        static_cast<long long>(after));
+        }
+        if (interval > 0) {
+            next += interval;
+            sleepUntil(next);
+        }
+    }
+    return 0;
+}
