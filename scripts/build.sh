@@ -8,8 +8,9 @@ cd "$(dirname "$0")/.."
 scripts/install-packages.sh cmake make g++ libgtest-dev g++-arm-linux-gnueabihf qemu-user-static file
 
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLINEWATCH_TESTS=ON -DLINEWATCH_ARM_EXECUTABLE="$PWD/build-arm/linewatch" "$@"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLINEWATCH_TESTS=ON -DLINEWATCH_ARM_EXECUTABLE="$PWD/build-arm/linewatch" \
+      -DLINEWATCH_BOARD_TESTS=ON -DLINEWATCH_ARM_BUILD_DIR="$PWD/build-arm" "$@"
 cmake --build build -j "$jobs"
-cmake -S . -B build-arm -DCMAKE_BUILD_TYPE=Release -DLINEWATCH_TESTS=OFF \
+cmake -S . -B build-arm -DCMAKE_BUILD_TYPE=Release -DLINEWATCH_TESTS=OFF -DLINEWATCH_GUEST_TOOLS=ON \
       -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/arm-linux-gnueabihf.cmake"
 cmake --build build-arm -j "$jobs"

@@ -11,7 +11,6 @@ group=$2
 log=${3:-}
 
 board=$("$here/prepare.sh")
-"$(dirname "$here")/../scripts/install-packages.sh" tzdata >&2
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
@@ -23,7 +22,7 @@ cp /usr/share/zoneinfo/Europe/Berlin "$root/usr/share/zoneinfo/Europe/"
 cp "$here/guest/init.sh" "$root/init"
 cp "$here/guest/lib.sh" "$root/scenarios/lib.sh"
 cp "$group" "$root/scenarios/group.sh"
-chmod 755 "$root/init"
+chmod 755 "$root" "$root/init"
 (cd "$root" && find . | cpio -o -H newc -R 0:0 --quiet) > "$root.cpio"
 trap 'rm -rf "$root" "$root.cpio"' EXIT
 

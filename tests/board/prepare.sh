@@ -12,6 +12,11 @@ set -euo pipefail
 project=$(cd "$(dirname "$0")/../.." && pwd)
 script="$project/tests/board/prepare.sh"
 
+# One preparation at a time: boots started side by side all call this.
+mkdir -p "$project/.cache/board"
+exec 9> "$project/.cache/board/lock"
+flock 9
+
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 
@@ -21,7 +26,7 @@ if ! dpkg --print-foreign-architectures | grep -qx armhf; then
     "${as_root[@]}" apt-get update -q >&2
 fi
 "$project/scripts/install-packages.sh" qemu-system-arm gcc-arm-linux-gnueabihf g++-arm-linux-gnueabihf \
-    linux-kbuild-6.1 linux-source-6.1 cpio xz-utils make >&2
+    linux-kbuild-6.1 linux-source-6.1 cpio xz-utils make tzdata python3 >&2
 
 # The kernel the armmp meta-package points at, and the versions that make the key.
 candidate() { apt-cache policy "$1" | awk '/Candidate:/ { print $2 }'; }

@@ -1,0 +1,277 @@
+#!/usr/bin/env python3
+"""check.py LOG SCENARIO: judges one scenario of the emulated board.
+
+The board's console log (see guest/lib.sh) carries, for each scenario, the
+evidence the guest kept: the program's output and status, what the kernel
+said about the line, the simulated button's log. This script decodes the
+scenario's evidence, checks it, and on a failure prints what was expected,
+what came, and all the evidence. Exit status 0 means the scenario passed.
+"""
+import base64
+import binascii
+import calendar
+import re
+import sys
+from decimal import Decimal
+
+HINT = ("Note that the WithPullUp option requires kernel V5.5 or later"
+        " - check your kernel version.")
+LONG_REPORT = re.compile(r"event: #(\d+)\((\d+)\) 17 (rising |falling) (\S+) \((\S+)\)")
+SHORT_REPORT = re.compile(r"event: 17 (rising |falling) (\S+) \((\S+)\)")
+WALL_CLOCK = re.compile(r"(-?\d{4,})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)(?:\.(\d{0,8}[1-9]))?"
+                        r"(Z|[+-]\d\d:\d\d)")
+SPAN = re.compile(r"(-)?(?:(\d+)h)?(?:(\d+)m)?(\d+)(?:\.(\d*[1-9]))?(ns|µs|ms|s)")
+SECOND = 1_000_000_000
+
+
+def read_log(path):
+    """{scenario: {label: bytes}} from the console log."""
+    scenarios, scenario, label, chunks = {}, None, None, []
+    with open(path, "rb") as log:
+        for raw in log:
+            line = raw.decode("utf-8", "replace").strip()
+            if line.startswith("@@@ scenario "):
+                scenario = scenarios.setdefault(line.split(" ", 2)[2], {})
+            elif line.startswith("@@@ keep ") and scenario is not None:
+                label, chunks = line.split(" ", 2)[2], []
+            elif line == "@@@ end" and label is not None:
+                scenario[label] = base64.b64decode("".join(chunks))
+                label = None
+            elif line.startswith("@@@ done "):
+                scenario["@done"] = b""
+            elif label is not None and re.fullmatch(r"[A-Za-z0-9+/=]+", line):
+                # Kernel messages may come between the lines; they are not base64.
+                chunks.append(line)
+    return scenarios
+
+
+class Evidence:
+    def __init__(self, kept):
+        self.kept = kept
+        self.failures = []
+
+    def text(self, label):
+        if label not in self.kept:
+            self.failures.append(f"no evidence {label!r} came from the board")
+            return ""
+        return self.kept[label].decode("utf-8", "replace")
+
+    def expect(self, what, expected, actual):
+        if expected != actual:
+            self.failures.append(f"{what}:\n  expected: {expected!r}\n  actual:   {actual!r}")
+
+    def require(self, what, condition):
+        if not condition:
+            self.failures.append(what)
+
+
+def wall_clock_instant(text):
+    """(seconds since the epoch as a Decimal, suffix) of a wall-clock text."""
+    match = WALL_CLOCK.fullmatch(text)
+    if not match:
+        return None, None
+    year, month, day, hour, minute, second = (int(group) for group in match.groups()[:6])
+    fraction, suffix = match.group(7) or "", match.group(8)
+    local = calendar.timegm((year, month, day, hour, minute, second))
+    offset = 0 if suffix == "Z" else (1 if suffix[0] == "+" else -1) * (
+        int(suffix[1:3]) * 3600 + int(suffix[4:6]) * 60)
+    return Decimal(local - offset) + Decimal("0." + fraction if fraction else "0"), suffix
+
+
+def span_nanoseconds(text):
+    match = SPAN.fullmatch(text)
+    if not match:
+        return None
+    sign, hours, minutes, whole, fraction, unit = match.groups()
+    value = Decimal(whole + ("." + fraction if fraction else ""))
+    scale = {"ns": 1, "µs": 1000, "ms": 1_000_000, "s": SECOND}[unit]
+    total = value * scale + (int(hours or 0) * 3600 + int(minutes or 0) * 60) * SECOND
+    if total != int(total):
+        return None
+    return -int(total) if sign else int(total)
+
+
+def expect_refusal(evidence, report, hint=False):
+    expected = f"RequestLine returned error: {report}\n" + (HINT + "\n" if hint else "")
+    evidence.expect("standard output", expected, evidence.text("run.out"))
+    evidence.expect("standard error", "", evidence.text("run.err"))
+    evidence.expect("exit status", "1", evidence.text("run.status"))
+
+
+def parse_timed_run(evidence, label):
+    """The stamped lines of timed-run: (start ns, pid, [(ns, line)], end)."""
+    start, pid, lines, end = None, None, [], None
+    for row in evidence.text(label).splitlines():
+        stamp, _, rest = row.partition(" ")
+        kind, _, value = rest.partition(" ")
+        if kind == "start":
+            start, pid = int(stamp), value
+        elif kind == "|":
+            lines.append((int(stamp), value))
+        elif kind in ("exit", "killed", "cut"):
+            end = (kind, value)
+    return start, pid, lines, end
+
+
+def parse_toggles(evidence):
+    toggles = []
+    for row in evidence.text("toggles").splitlines():
+        edge, before, after = row.split()
+        toggles.append((edge, int(before), int(after)))
+    return toggles
+
+
+def expect_line_freed(evidence):
+    evidence.expect("line 17 after the program ended", "free\n", evidence.text("after"))
+
+
+def expect_line_held_by(evidence, pid, edges="edge-rising edge-falling "):
+    evidence.expect("line 17 while watched",
+                    f"used input bias-pull-up {edges}consumer=linewatch-{pid}\n",
+                    evidence.text("held"))
+
+
+def expect_watch_with_edges(evidence, long_form, suffix):
+    """The minute with the button's edges, as timed-run saw it."""
+    start, pid, lines, end = parse_timed_run(evidence, "run")
+    toggles = parse_toggles(evidence)
+    utc_start, utc_end = int(evidence.text("utc_start") or 0), int(evidence.text("utc_end") or 0)
+    texts = [line for _, line in lines]
+    evidence.expect("how the program ended", ("exit", "0"), end)
+    evidence.expect("standard error", "", evidence.text("err"))
+    evidence.require("the button made no edges", len(toggles) > 0)
+    if not texts:
+        evidence.failures.append("the program printed nothing")
+        return
+    evidence.expect("first line", "Watching Pin 17...", texts[0])
+    evidence.expect("last line", "exiting...", texts[-1])
+    reports = texts[1:-1]
+    evidence.expect("number of edge reports", len(toggles), len(reports))
+
+    for number, (report, toggle) in enumerate(zip(reports, toggles), start=1):
+        match = (LONG_REPORT if long_form else SHORT_REPORT).fullmatch(report)
+        if not match:
+            form = "long" if long_form else "short"
+            evidence.failures.append(f"report {number} is not in the {form} form: {report!r}")
+            continue
+        if long_form:
+            sequence, line_sequence, edge, wall, span = match.groups()
+            evidence.expect(f"report {number}: sequence numbers", (str(number), str(number)),
+                            (sequence, line_sequence))
+        else:
+            edge, wall, span = match.groups()
+        evidence.expect(f"report {number}: edge", toggle[0], edge.strip())
+
+        instant, zone = wall_clock_instant(wall)
+        evidence.expect(f"report {number}: zone suffix of {wall!r}", suffix, zone)
+        evidence.require(f"report {number}: {wall!r} is not within the run ({utc_start} to {utc_end})",
+                         instant is not None and utc_start <= instant <= utc_end + 1)
+
+        # The kernel stamps the edge while the simulator's pull changes;
+        # its interrupt may run a tick after the write returned.
+        timestamp = span_nanoseconds(span)
+        edge_before, edge_after = toggle[1], toggle[2] + 50_000_000
+        evidence.require(f"report {number}: span {span!r} ({timestamp} ns) is not the kernel's timestamp"
+                         f" of the edge, made between {edge_before} and {toggle[2]} ns",
+                         timestamp is not None and edge_before <= timestamp <= edge_after)
+
+    watching, exiting = lines[0][0], lines[-1][0]
+    minute = (exiting - watching) / SECOND
+    evidence.require(f"\"exiting...\" came {minute:.3f} s after \"Watching Pin 17...\", not 60 s",
+                     60.0 <= minute <= 60.5)
+    # This kernel's line info shows no edge flags for a version-1 event
+    # request; the reports above show the edges were detected.
+    expect_line_held_by(evidence, pid, edges="edge-rising edge-falling " if long_form else "")
+    expect_line_freed(evidence)
+
+
+def expect_death(evidence, signal):
+    evidence.expect("exit status (128 + signal)", str(128 + signal), evidence.text("status"))
+    evidence.expect("standard output", "Watching Pin 17...\n", evidence.text("out"))
+    evidence.expect("standard error", "", evidence.text("err"))
+    expect_line_freed(evidence)
+
+
+CHECKS = {
+    "node_missing": lambda e: expect_refusal(e, "lstat /dev/gpiochip0: no such file or directory"),
+    "node_symbolic_link": lambda e: expect_refusal(e, "not a character device"),
+    "node_regular_file": lambda e: expect_refusal(e, "not a character device"),
+    "node_wrong_device_number": lambda e: expect_refusal(e, "not a character device"),
+    "permission_denied": lambda e: expect_refusal(e, "open /dev/gpiochip0: permission denied"),
+    "chip_with_17_lines": lambda e: expect_refusal(e, "invalid offset"),
+    "request_invalid_argument": lambda e: (expect_refusal(e, "invalid argument", hint=True),
+                                           expect_line_freed(e)),
+    "chip_info_invalid_argument": lambda e: expect_refusal(e, "invalid argument", hint=True),
+    "interrupt_during_watch": lambda e: expect_death(e, 2),
+    "reader_gone_with_sigpipe_ignored": lambda e: expect_death(e, 13),
+    "full_minute_with_edges": lambda e: expect_watch_with_edges(e, long_form=True, suffix="+02:00"),
+    "probe_refused_watches_v1": lambda e: expect_watch_with_edges(e, long_form=False, suffix="Z"),
+}
+
+
+def check_line_busy(evidence):
+    expect_refusal(evidence, "device or resource busy")
+    evidence.expect("line 17 while the other consumer holds it", "used input consumer=other-consumer\n",
+                    evidence.text("held"))
+    expect_line_freed(evidence)
+
+
+def check_inherited_ignores(evidence):
+    evidence.expect("alive after SIGINT, which its parent ignored", "yes",
+                    evidence.text("alive_after_sigint"))
+    expect_death(evidence, 15)
+
+
+def check_clock_moved_during_quiet_minute(evidence):
+    start, pid, lines, end = parse_timed_run(evidence, "run")
+    evidence.expect("how the program ended", ("exit", "0"), end)
+    evidence.expect("the lines", ["Watching Pin 17...", "exiting..."], [line for _, line in lines])
+    evidence.expect("standard error", "", evidence.text("err"))
+    if len(lines) == 2:
+        minute = (lines[1][0] - lines[0][0]) / SECOND
+        evidence.require(f"\"exiting...\" came {minute:.3f} s after \"Watching Pin 17...\", not 60 s",
+                         60.0 <= minute <= 60.5)
+    expect_line_held_by(evidence, pid)
+    expect_line_freed(evidence)
+
+
+CHECKS.update({
+    "line_busy": check_line_busy,
+    "inherited_ignores": check_inherited_ignores,
+    "clock_moved_during_quiet_minute": check_clock_moved_during_quiet_minute,
+})
+
+
+def main():
+    log, scenario = sys.argv[1], sys.argv[2]
+    try:
+        kept = read_log(log).get(scenario)
+    except (OSError, binascii.Error) as error:
+        print(f"cannot read the board's log {log}: {error}")
+        return 1
+    if kept is None:
+        print(f"the board never started scenario {scenario!r}; see {log}")
+        return 1
+    evidence = Evidence(kept)
+    if "@done" not in kept:
+        evidence.failures.append("the scenario did not finish on the board")
+    check = CHECKS.get(scenario)
+    if check is None:
+        evidence.failures.append(f"no check is written for scenario {scenario!r}")
+    else:
+        check(evidence)
+    if not evidence.failures:
+        print(f"{scenario}: passed")
+        return 0
+    print(f"{scenario}: FAILED")
+    for failure in evidence.failures:
+        print("- " + failure)
+    print("Evidence from the board:")
+    for label, content in kept.items():
+        if not label.startswith("@"):
+            print(f"--- {label}\n{content.decode('utf-8', 'replace')}")
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

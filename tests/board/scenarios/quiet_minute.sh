@@ -1,0 +1,16 @@
+# A minute without edges while the wall clock jumps an hour ahead and
+# then two hours back: the minute keeps its length.
+
+scenario_clock_moved_during_quiet_minute() {
+    TZ=Europe/Berlin timed-run linewatch > /tmp/run 2> /tmp/err &
+    local runner=$!
+    keep_line_held held
+    sleep 15
+    date -s "@$(( $(date +%s) + 3600 ))" > /dev/null
+    sleep 15
+    date -s "@$(( $(date +%s) - 7200 ))" > /dev/null
+    wait "$runner"
+    keep run /tmp/run
+    keep err /tmp/err
+    keep_line_info after
+}

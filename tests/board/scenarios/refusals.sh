@@ -1,0 +1,72 @@
+# Requests the kernel or the node refuse: each ends with its report and
+# status 1, and leaves the line free.
+
+scenario_node_missing() {
+    mv /dev/gpiochip0 /dev/gpiochip0.real
+    keep_run run linewatch
+    mv /dev/gpiochip0.real /dev/gpiochip0
+}
+
+scenario_node_symbolic_link() {
+    mv /dev/gpiochip0 /dev/gpiochip0.real
+    ln -s gpiochip0.real /dev/gpiochip0
+    keep_run run linewatch
+    rm /dev/gpiochip0
+    mv /dev/gpiochip0.real /dev/gpiochip0
+}
+
+scenario_node_regular_file() {
+    mv /dev/gpiochip0 /dev/gpiochip0.real
+    : > /dev/gpiochip0
+    keep_run run linewatch
+    rm /dev/gpiochip0
+    mv /dev/gpiochip0.real /dev/gpiochip0
+}
+
+# A character device, but not the one sysfs names as gpiochip0.
+scenario_node_wrong_device_number() {
+    local number major minor
+    number=$(cat /sys/bus/gpio/devices/gpiochip0/dev)
+    major=${number%:*}
+    minor=${number#*:}
+    mv /dev/gpiochip0 /dev/gpiochip0.real
+    mknod /dev/gpiochip0 c "$major" $((minor + 1))
+    keep_text sysfs_dev "$number"
+    keep_run run linewatch
+    rm /dev/gpiochip0
+    mv /dev/gpiochip0.real /dev/gpiochip0
+}
+
+scenario_permission_denied() {
+    chmod 600 /dev/gpiochip0
+    keep_run run launch --user 1000:1000 -- linewatch
+}
+
+# Any line request that reached the kernel would fail with error 131
+# ("state not recoverable") instead of the expected report.
+scenario_chip_with_17_lines() {
+    make_chip 17
+    keep_run run launch --refuse v2-get-line=131 --refuse v1-get-line-event=131 -- linewatch
+    make_chip 32
+}
+
+scenario_line_busy() {
+    hold-line 17 other-consumer > /tmp/holder 2>&1 &
+    local holder=$!
+    keep_line_held held
+    keep_run run linewatch
+    kill "$holder"
+    wait "$holder"
+    keep_line_info after
+}
+
+# As a kernel without pull-up support answers.
+scenario_request_invalid_argument() {
+    keep_run run launch --refuse v2-get-line=22 -- linewatch
+    keep_line_info after
+}
+
+# A bare EINVAL from an earlier step gets the hint too.
+scenario_chip_info_invalid_argument() {
+    keep_run run launch --refuse chip-info=22 -- linewatch
+}

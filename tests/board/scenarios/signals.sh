@@ -1,0 +1,54 @@
+# Deaths by signal during the minute: nothing printed after the
+# announcement, and the kernel frees the line.
+
+# The shell starts background jobs with SIGINT ignored; launch gives the
+# program the default action, as a terminal's foreground job has it.
+scenario_interrupt_during_watch() {
+    launch --default-signal 2 -- linewatch > /tmp/out 2> /tmp/err &
+    local pid=$!
+    keep_line_held held
+    sleep 2
+    kill -INT "$pid"
+    wait "$pid"
+    keep_text status "$?"
+    keep out /tmp/out
+    keep err /tmp/err
+    keep_line_info after
+}
+
+# An ignored SIGINT stays ignored; an ignored SIGTERM does not.
+scenario_inherited_ignores() {
+    (trap '' INT TERM; exec linewatch) > /tmp/out 2> /tmp/err &
+    local pid=$!
+    keep_line_held held
+    kill -INT "$pid"
+    sleep 1
+    kill -0 "$pid" 2>/dev/null && keep_text alive_after_sigint yes || keep_text alive_after_sigint no
+    kill -TERM "$pid"
+    wait "$pid"
+    keep_text status "$?"
+    keep out /tmp/out
+    keep err /tmp/err
+    keep_line_info after
+}
+
+# The reader leaves after the first line; the next edge's line meets a
+# broken pipe, which ends the program although its parent ignored SIGPIPE.
+scenario_reader_gone_with_sigpipe_ignored() {
+    rm -f /tmp/status
+    ( { (trap '' PIPE; exec linewatch) 2> /tmp/err; echo $? > /tmp/status; } | head -n 1 > /tmp/out ) &
+    local job=$!
+    keep_line_held held
+    local i=0
+    while [ ! -s /tmp/out ] && [ $i -lt 100 ]; do usleep 100000; i=$((i + 1)); done
+    usleep 200000
+    toggle-line "$PULL17" 2 200000
+    i=0
+    while [ ! -s /tmp/status ] && [ $i -lt 100 ]; do usleep 100000; i=$((i + 1)); done
+    keep_text status "$(cat /tmp/status 2>/dev/null)"
+    keep out /tmp/out
+    keep err /tmp/err
+    kill "$job" 2>/dev/null
+    wait "$job"
+    keep_line_info after
+}
