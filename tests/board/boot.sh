@@ -3,7 +3,8 @@
 # the ARM build's programs, runs the group's scenarios in it and writes its
 # console to LOG (without LOG: to this terminal, live). The board powers
 # off when the group is done; a board that runs past BOARD_TIMEOUT seconds
-# (default 600) is stopped and the boot counts as failed.
+# (default 600) is stopped and the boot counts as failed. The files of the
+# directory BOARD_EXTRA_ROOT, if set, are added to the board's root.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 arm_build=$(cd "$1" && pwd)
@@ -22,6 +23,9 @@ cp /usr/share/zoneinfo/Europe/Berlin "$root/usr/share/zoneinfo/Europe/"
 cp "$here/guest/init.sh" "$root/init"
 cp "$here/guest/lib.sh" "$root/scenarios/lib.sh"
 cp "$group" "$root/scenarios/group.sh"
+if [ -n "${BOARD_EXTRA_ROOT:-}" ]; then
+    cp -a "$BOARD_EXTRA_ROOT"/. "$root/"
+fi
 chmod 755 "$root" "$root/init"
 (cd "$root" && find . | cpio -o -H newc -R 0:0 --quiet) > "$root.cpio"
 trap 'rm -rf "$root" "$root.cpio"' EXIT
