@@ -9,3 +9,4 @@ scripts/build.sh
 file build/linewatch build-arm/linewatch
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 scripts/sanitized-tests.sh
+scripts/fuzz.sh
