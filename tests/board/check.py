@@ -49,6 +49,7 @@ class Evidence:
     def __init__(self, kept):
         self.kept = kept
         self.failures = []
+        self.notes = []
 
     def text(self, label):
         if label not in self.kept:
@@ -235,7 +236,44 @@ def check_clock_moved_during_quiet_minute(evidence):
     expect_line_freed(evidence)
 
 
+def check_release_while_edges_stream(evidence):
+    summary = dict(field.split("=") for field in evidence.text("summary").split())
+    evidence.notes.append(evidence.text("summary"))
+    evidence.expect("failed cycles", "0", summary.get("failed"))
+    evidence.expect("cycles run", "300", summary.get("cycles"))
+    evidence.require("no edge was reported: the stream did not reach the program",
+                     int(summary.get("reports", 0)) > 0)
+
+
+def expect_silent_watch(evidence):
+    evidence.expect("exit status", "0", evidence.text("status"))
+    evidence.expect("standard error", "", evidence.text("err"))
+    expect_line_freed(evidence)
+
+
+def check_slow_reader_on_nonblocking_pipe(evidence):
+    out = evidence.text("out")
+    lines = out.splitlines()
+    toggles = parse_toggles(evidence)
+    evidence.expect("exit status", "0", evidence.text("status"))
+    evidence.expect("standard error", "", evidence.text("err"))
+    evidence.require(f"the program wrote {len(out.encode())} bytes, no more than the pipe holds",
+                     len(out.encode()) > 4096)
+    expected = [("Watching Pin 17...",)] + [
+        (str(n), str(n), edge) for n, (edge, _, _) in enumerate(toggles, start=1)] + [("exiting...",)]
+    actual = []
+    for line in lines:
+        match = LONG_REPORT.fullmatch(line)
+        actual.append((match.group(1), match.group(2), match.group(3).strip()) if match else (line,))
+    evidence.expect("the lines (sequence numbers and edges of the reports)", expected, actual)
+    expect_line_freed(evidence)
+
+
 CHECKS.update({
+    "release_while_edges_stream": check_release_while_edges_stream,
+    "stdout_closed": expect_silent_watch,
+    "stdout_dev_full": expect_silent_watch,
+    "slow_reader_on_nonblocking_pipe": check_slow_reader_on_nonblocking_pipe,
     "line_busy": check_line_busy,
     "inherited_ignores": check_inherited_ignores,
     "clock_moved_during_quiet_minute": check_clock_moved_during_quiet_minute,
@@ -260,6 +298,8 @@ def main():
         evidence.failures.append(f"no check is written for scenario {scenario!r}")
     else:
         check(evidence)
+    for note in evidence.notes:
+        print(note)
     if not evidence.failures:
         print(f"{scenario}: passed")
         return 0

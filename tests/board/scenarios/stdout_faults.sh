@@ -1,0 +1,44 @@
+# Standard output that fails or stalls. Where writes fail the watch goes on
+# silently; on a full non-blocking pipe the program waits for its reader
+# and loses nothing.
+
+# Runs the 0.2 s watch while the button toggles every 0.5 ms, so lines are
+# written (and fail) throughout; the redirection is in "$@".
+short_watch_during_edges() {
+    toggle-line "$PULL17" 0 500 &
+    local toggler=$!
+    usleep 100000
+    "$@"
+    keep_text status "$?"
+    kill "$toggler"
+    wait "$toggler"
+    keep err /tmp/err
+    keep_line_info after
+}
+
+scenario_stdout_closed() {
+    short_watch_during_edges sh -c 'exec linewatch-short-watch >&- 2> /tmp/err'
+}
+
+scenario_stdout_dev_full() {
+    short_watch_during_edges sh -c 'exec linewatch-short-watch > /dev/full 2> /tmp/err'
+}
+
+# A one-page non-blocking pipe whose reader sleeps for 3 s and then takes
+# a line every 20 ms, while 64 edges come within a fraction of a second:
+# more lines than the pipe holds, fewer than the pipe and the kernel's
+# queue of 16 hold together.
+scenario_slow_reader_on_nonblocking_pipe() {
+    rm -f /tmp/status
+    ( { launch --stdout-nonblock --stdout-pipe-size 4096 -- linewatch 2> /tmp/err; echo $? > /tmp/status; } |
+      { sleep 3; while IFS= read -r line; do printf '%s\n' "$line"; usleep 20000; done; } > /tmp/out ) &
+    local job=$!
+    keep_line_held held
+    LOG=1 toggle-line "$PULL17" 64 1000 > /tmp/toggles
+    wait "$job"
+    keep_text status "$(cat /tmp/status)"
+    keep out /tmp/out
+    keep err /tmp/err
+    keep toggles /tmp/toggles
+    keep_line_info after
+}
