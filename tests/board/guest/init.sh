@@ -13,7 +13,8 @@ cd /tmp
 . /scenarios/lib.sh
 if board_setup; then
     . /scenarios/group.sh
-    run_group
+    # A group runs its scenarios; the demo has a story of its own.
+    if type group_main > /dev/null 2>&1; then group_main; else run_group; fi
 else
     echo "@@@ board-failed"
 fi
