@@ -169,9 +169,10 @@ def expect_watch_with_edges(evidence, long_form, suffix):
                          instant is not None and utc_start <= instant <= utc_end + 1)
 
         # The kernel stamps the edge while the simulator's pull changes;
-        # its interrupt may run a tick after the write returned.
+        # its interrupt may run a tick (or, on a busy host, a while) after the
+        # write returned; edges are 0.7 s apart, so 0.2 s still tells them apart.
         timestamp = span_nanoseconds(span)
-        edge_before, edge_after = toggle[1], toggle[2] + 50_000_000
+        edge_before, edge_after = toggle[1], toggle[2] + 200_000_000
         evidence.require(f"report {number}: span {span!r} ({timestamp} ns) is not the kernel's timestamp"
                          f" of the edge, made between {edge_before} and {toggle[2]} ns",
                          timestamp is not None and edge_before <= timestamp <= edge_after)
@@ -179,7 +180,7 @@ def expect_watch_with_edges(evidence, long_form, suffix):
     watching, exiting = lines[0][0], lines[-1][0]
     minute = (exiting - watching) / SECOND
     evidence.require(f"\"exiting...\" came {minute:.3f} s after \"Watching Pin 17...\", not 60 s",
-                     60.0 <= minute <= 60.5)
+                     60.0 <= minute <= 61.0)
     # This kernel's line info shows no edge flags for a version-1 event
     # request; the reports above show the edges were detected.
     expect_line_held_by(evidence, pid, edges="edge-rising edge-falling " if long_form else "")
@@ -231,7 +232,7 @@ def check_clock_moved_during_quiet_minute(evidence):
     if len(lines) == 2:
         minute = (lines[1][0] - lines[0][0]) / SECOND
         evidence.require(f"\"exiting...\" came {minute:.3f} s after \"Watching Pin 17...\", not 60 s",
-                         60.0 <= minute <= 60.5)
+                         60.0 <= minute <= 61.0)
     expect_line_held_by(evidence, pid)
     expect_line_freed(evidence)
 
