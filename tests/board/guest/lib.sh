@@ -89,3 +89,21 @@ run_group() {
         echo "@@@ done ${scenario#scenario_}"
     done
 }
+
+# Runs "$@" (a watch of the full minute) under timed-run while the button
+# on line 17 is pressed and released three times, 0.7 s apart, and keeps
+# the stamped output, the button's log and the line's state.
+watch_minute_with_button() {
+    keep_text utc_start "$(date -u +%s)"
+    timed-run "$@" > /tmp/run 2> /tmp/err &
+    local runner=$!
+    keep_line_held held
+    sleep 1
+    LOG=1 toggle-line "$PULL17" 6 700000 > /tmp/toggles
+    wait "$runner"
+    keep_text utc_end "$(date -u +%s)"
+    keep run /tmp/run
+    keep err /tmp/err
+    keep toggles /tmp/toggles
+    keep_line_info after
+}

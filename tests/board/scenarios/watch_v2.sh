@@ -3,16 +3,5 @@
 
 scenario_full_minute_with_edges() {
     date -u -s "2026-07-01 10:00:00" > /dev/null
-    keep_text utc_start "$(date -u +%s)"
-    TZ=Europe/Berlin timed-run linewatch > /tmp/run 2> /tmp/err &
-    local runner=$!
-    keep_line_held held
-    sleep 1
-    LOG=1 toggle-line "$PULL17" 6 700000 > /tmp/toggles
-    wait "$runner"
-    keep_text utc_end "$(date -u +%s)"
-    keep run /tmp/run
-    keep err /tmp/err
-    keep toggles /tmp/toggles
-    keep_line_info after
+    watch_minute_with_button env TZ=Europe/Berlin linewatch
 }
