@@ -1,0 +1,120 @@
+# The benchmark's group for the emulated board: every measurement for each
+# of the three programs in turn, on line 17. The sizes come from
+# /bench/config.sh (written by bench/run.sh):
+#   IDLE_SECONDS     the quiet spell that counts context switches
+#   BURST_EDGES      edges in one burst; BURST_RUNS bursts for each of
+#   BURST_INTERVALS  the injector's pauses between edges, in µs (0: none)
+#   LATENCY_EDGES    spaced edges, LATENCY_INTERVAL_US apart, in each of
+#   LATENCY_RUNS     runs
+#   SAMPLE_MS        how often the resident memory is sampled
+# For each run the evidence goes back to the host (see lib.sh): the
+# program's output as timed-run stamped it (gzip), and the readings of
+# bench-probe before and after. bench/report.py turns them into figures.
+. /bench/config.sh
+
+keep_gz() {  # keep_gz LABEL FILE
+    echo "@@@ keep $1.gz"
+    gzip -c < "$2" | base64
+    echo "@@@ end"
+}
+
+# Starts COMMAND under timed-run with its output in /tmp/LABEL.run, waits
+# until it holds line 17 and has settled; sets PID and RUNNER. Fails, with
+# the program stopped, when it never takes the line.
+start_program() {  # start_program LABEL COMMAND [ARG]...
+    local label=$1 i=0
+    shift
+    # The line rests high; a program without a bias of its own finds it so.
+    echo pull-up > "$PULL17"
+    timed-run "$@" > "/tmp/$label.run" 2> "/tmp/$label.err" &
+    RUNNER=$!
+    PID=$(bench-probe child "$RUNNER")
+    while line-info 17 | grep -q '^free' && [ $i -lt 100 ]; do usleep 100000; i=$((i + 1)); done
+    if [ -z "$PID" ] || line-info 17 | grep -q '^free'; then
+        echo "@@@ failed $label: the program did not take line 17"
+        stop_program
+        return 1
+    fi
+    usleep 500000
+}
+
+stop_program() {
+    if [ -n "$PID" ]; then kill "$PID" 2> /dev/null; else kill "$RUNNER" 2> /dev/null; fi
+    wait "$RUNNER"
+}
+
+# One burst of EDGES edges INTERVAL_US apart with the program running:
+# its CPU time and threads' switches before and after, its peak resident
+# memory meanwhile, then a fence of further edges so that everything it
+# reported about the burst is out before it is stopped.
+burst() {  # burst LABEL EDGES INTERVAL_US COMMAND [ARG]...
+    local label=$1 edges=$2 interval=$3
+    shift 3
+    start_program "$label" "$@" || return 1
+    bench-probe sample "$PID" "$SAMPLE_MS" > "/tmp/$label.peak" &
+    local sampler=$!
+    local before toggle_start toggle_end after fence_start fence
+    before=$(bench-probe stat "$PID")
+    toggle_start=$(bench-probe now)
+    toggle-line "$PULL17" "$edges" "$interval"
+    toggle_end=$(bench-probe now)
+    after=$(bench-probe settle "$PID" 300 60000)
+    kill "$sampler"
+    wait "$sampler"
+    fence_start=$(bench-probe now)
+    fence=$(bench-probe fence "$PULL17" "/tmp/$label.run" "$fence_start" 400 2000)
+    stop_program
+    keep_text "$label.stats" "edges=$edges interval_us=$interval
+toggle_start=$toggle_start toggle_end=$toggle_end fence_start=$fence_start
+before $before
+after $after
+$(cat "/tmp/$label.peak")
+$fence"
+    keep_gz "$label.run" "/tmp/$label.run"
+    keep "$label.err" "/tmp/$label.err"
+}
+
+# Start-up footprint and the quiet spell: the files the program maps,
+# its memory at rest, and its threads' context switches over IDLE_SECONDS.
+idle() {  # idle COMMAND [ARG]...
+    start_program idle "$@" || return 1
+    bench-probe files "$PID" > /tmp/files
+    local before after
+    before=$(bench-probe stat "$PID")
+    sleep "$IDLE_SECONDS"
+    after=$(bench-probe stat "$PID")
+    cat "/proc/$PID/smaps_rollup" > /tmp/rollup 2>&1
+    stop_program
+    keep_text idle.stats "seconds=$IDLE_SECONDS
+before $before
+after $after"
+    keep idle.files /tmp/files
+    keep idle.rollup /tmp/rollup
+    keep_gz idle.run /tmp/idle.run
+}
+
+measure() {  # measure COMMAND [ARG]...
+    local interval run
+    keep_text config "$(cat /bench/config.sh)"
+    idle "$@" || return
+    for interval in $BURST_INTERVALS; do
+        for run in $(seq "$BURST_RUNS"); do
+            burst "burst-$interval-$run" "$BURST_EDGES" "$interval" "$@" || return
+        done
+    done
+    for run in $(seq "$LATENCY_RUNS"); do
+        burst "latency-$run" "$LATENCY_EDGES" "$LATENCY_INTERVAL_US" "$@" || return
+    done
+}
+
+scenario_linewatch() {
+    measure linewatch
+}
+
+scenario_gpiomon() {
+    measure /usr/bin/gpiomon -b -B pull-up gpiochip0 17
+}
+
+scenario_gpio_event_mon() {
+    measure gpio-event-mon -n gpiochip0 -o 17
+}

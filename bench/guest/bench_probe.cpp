@@ -1,0 +1,351 @@
+// bench-probe: what the benchmark reads from /proc about a watched program,
+// and the fence that tells when a program has written out a burst.
+//
+//   bench-probe stat PID
+//       one line: "cpu_ns=N ticks=N ctxsw=N threads=N", summed over every
+//       thread of the process: time on the CPU from schedstat, utime+stime
+//       in clock ticks, and voluntary plus involuntary context switches
+//   bench-probe settle PID QUIET_MS MAX_MS
+//       waits until the process has used no CPU for QUIET_MS (at most
+//       MAX_MS), then prints the stat line
+//   bench-probe sample PID INTERVAL_MS
+//       reads Rss and Pss from /proc/PID/smaps_rollup every INTERVAL_MS
+//       until SIGTERM or the process ends, then prints
+//       "samples=N peak_rss_kb=N peak_pss_kb=N"
+//   bench-probe files PID
+//       the files mapped into the process, one "<bytes> <path>" a line,
+//       then "total <bytes>"
+//   bench-probe child PPID
+//       the process id of a child of PPID (waits for one up to 10 s)
+//   bench-probe now
+//       the monotonic clock in nanoseconds
+//   bench-probe fence PULL_FILE RUN_FILE SINCE_NS MAX_PAIRS INTERVAL_US
+//       presses and releases the simulated button (pairs of edges,
+//       INTERVAL_US apart) until RUN_FILE, the output of timed-run, holds a
+//       report of an edge the kernel stamped at or after SINCE_NS; prints
+//       "fence pairs=N seen=0|1". Every report before that line is out.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace {
+
+[[noreturn]] void die(const char* what) {
+    std::fprintf(stderr, "bench-probe: %s: %s\n", what, std::strerror(errno));
+    std::exit(125);
+}
+
+long long parseNumber(const char* text) {
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0) {
+        std::fprintf(stderr, "bench-probe: not a number: %s\n", text);
+        std::exit(125);
+    }
+    return value;
+}
+
+std::int64_t monotonicNow() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+void sleepMilliseconds(long long milliseconds) {
+    timespec span{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1'000'000};
+    while (::nanosleep(&span, &span) != 0 && errno == EINTR) {
+    }
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) return std::nullopt;
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+struct Usage {
+    long long cpuNs = 0;
+    long long ticks = 0;
+    long long switches = 0;
+    int threads = 0;
+    bool alive = false;
+};
+
+// The value after "Name:" in a /proc status-style text, or 0.
+long long field(const std::string& text, std::string_view name) {
+    const std::size_t at = text.find(name);
+    if (at == std::string::npos) return 0;
+    return std::strtoll(text.c_str() + at + name.size(), nullptr, 10);
+}
+
+Usage usageOf(long long pid) {
+    Usage usage;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* directory = ::opendir(tasks.c_str());
+    if (directory == nullptr) return usage;
+    while (const dirent* entry = ::readdir(directory)) {
+        if (entry->d_name[0] == '.') continue;
+        const std::string task = tasks + "/" + entry->d_name;
+        const auto schedstat = readFile(task + "/schedstat");
+        const auto stat = readFile(task + "/stat");
+        const auto status = readFile(task + "/status");
+        if (!schedstat || !stat || !status) continue;  // the thread just ended
+        usage.alive = true;
+        ++usage.threads;
+        usage.cpuNs += std::strtoll(schedstat->c_str(), nullptr, 10);
+        // Fields after the command name in parentheses: utime is the 14th
+        // field of the line, stime the 15th.
+        const std::size_t close = stat->rfind(')');
+        if (close != std::string::npos) {
+            std::istringstream fields(stat->substr(close + 2));
+            std::string word;
+            for (int number = 3; fields >> word; ++number) {
+                if (number == 14 || number == 15) usage.ticks += std::strtoll(word.c_str(), nullptr, 10);
+            }
+        }
+        usage.switches += field(*status, "\nvoluntary_ctxt_switches:");
+        usage.switches += field(*status, "\nnonvoluntary_ctxt_switches:");
+    }
+    ::closedir(directory);
+    return usage;
+}
+
+void printUsage(const Usage& usage) {
+    std::printf("cpu_ns=%lld ticks=%lld ctxsw=%lld threads=%d\n", usage.cpuNs, usage.ticks, usage.switches,
+                usage.threads);
+}
+
+int settle(long long pid, long long quietMs, long long maxMs) {
+    const std::int64_t deadline = monotonicNow() + maxMs * 1'000'000;
+    Usage last = usageOf(pid);
+    std::int64_t quietSince = monotonicNow();
+    while (last.alive && monotonicNow() < deadline) {
+        sleepMilliseconds(quietMs / 4 + 1);
+        const Usage now = usageOf(pid);
+        if (!now.alive) break;
+        if (now.cpuNs != last.cpuNs) quietSince = monotonicNow();
+        last = now;
+        if (monotonicNow() - quietSince >= quietMs * 1'000'000) break;
+    }
+    printUsage(last);
+    return 0;
+}
+
+volatile sig_atomic_t stopRequested = 0;
+
+void requestStop(int) { stopRequested = 1; }
+
+int sample(long long pid, long long intervalMs) {
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+    const std::string path = "/proc/" + std::to_string(pid) + "/smaps_rollup";
+    long long samples = 0, peakRss = 0, peakPss = 0;
+    while (!stopRequested) {
+        const auto rollup = readFile(path);
+        if (!rollup || rollup->empty()) break;
+        ++samples;
+        const long long rss = field(*rollup, "\nRss:");
+        const long long pss = field(*rollup, "\nPss:");
+        if (rss > peakRss) peakRss = rss;
+        if (pss > peakPss) peakPss = pss;
+        sleepMilliseconds(intervalMs);
+    }
+    std::printf("samples=%lld peak_rss_kb=%lld peak_pss_kb=%lld\n", samples, peakRss, peakPss);
+    return 0;
+}
+
+int files(long long pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    if (!maps) die("maps");
+    std::set<std::string> paths;
+    std::string line;
+    while (std::getline(maps, line)) {
+        const std::size_t slash = line.find('/');
+        if (slash != std::string::npos) paths.insert(line.substr(slash));
+    }
+    long long total = 0;
+    for (const std::string& path : paths) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0) continue;
+        std::printf("%lld %s\n", static_cast<long long>(info.st_size), path.c_str());
+        total += static_cast<long long>(info.st_size);
+    }
+    std::printf("total %lld\n", total);
+    return 0;
+}
+
+// The kernel's timestamp in a report line of one of the three programs, in
+// nanoseconds, or nullopt for other lines:
+//   linewatch       "event: ... (1m2.5s)"              a span text
+//   gpiomon         "event: ... timestamp: [   62.500000000]"
+//   gpio-event-mon  "GPIO EVENT at 62500000000 on line 17 ..."
+std::optional<long long> spanNanoseconds(std::string_view text) {
+    long long total = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto isDigit = [&] { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+        long long whole = 0;
+        const std::size_t first = i;
+        for (; isDigit(); ++i) whole = whole * 10 + (text[i] - '0');
+        if (i == first) return std::nullopt;
+        long long fraction = 0, scale = 1;
+        if (i < text.size() && text[i] == '.') {
+            for (++i; isDigit(); ++i) {
+                fraction = fraction * 10 + (text[i] - '0');
+                scale *= 10;
+            }
+        }
+        const std::string_view rest = text.substr(i);
+        long long unit = 0;
+        std::size_t length = 0;
+        static constexpr struct {
+            std::string_view suffix;
+            long long nanoseconds;
+        } units[] = {{"h", 3'600'000'000'000}, {"ms", 1'000'000}, {"m", 60'000'000'000},
+                     {"s", 1'000'000'000},     {"\u00b5s", 1'000},  {"ns", 1}};
+        for (const auto& candidate : units) {
+            if (rest.starts_with(candidate.suffix)) {
+                unit = candidate.nanoseconds;
+                length = candidate.suffix.size();
+                break;
+            }
+        }
+        if (unit == 0) return std::nullopt;
+        total += whole * unit + fraction * unit / scale;
+        i += length;
+    }
+    return total;
+}
+
+std::optional<long long> kernelTimestamp(std::string_view line) {
+    if (const std::size_t at = line.find("GPIO EVENT at "); at != std::string_view::npos) {
+        return std::strtoll(std::string(line.substr(at + 14)).c_str(), nullptr, 10);
+    }
+    if (const std::size_t at = line.find("timestamp: ["); at != std::string_view::npos) {
+        const std::string rest(line.substr(at + 12));
+        char* end = nullptr;
+        const long long seconds = std::strtoll(rest.c_str(), &end, 10);
+        if (*end != '.') return std::nullopt;
+        return seconds * 1'000'000'000 + std::strtoll(end + 1, nullptr, 10);
+    }
+    if (line.find("event: ") != std::string_view::npos && line.ends_with(")")) {
+        const std::size_t open = line.rfind('(');
+        if (open == std::string_view::npos) return std::nullopt;
+        return spanNanoseconds(line.substr(open + 1, line.size() - open - 2));
+    }
+    return std::nullopt;
+}
+
+int fence(const char* pullFile, const char* runFile, long long since, long long maxPairs, long long intervalUs) {
+    const int pull = ::open(pullFile, O_WRONLY | O_CLOEXEC);
+    if (pull < 0) die(pullFile);
+    const int run = ::open(runFile, O_RDONLY | O_CLOEXEC);
+    if (run < 0) die(runFile);
+    std::string pending;
+    bool seen = false;
+    long long pairs = 0;
+    auto scan = [&] {
+        char buffer[8192];
+        ssize_t got;
+        while ((got = ::read(run, buffer, sizeof buffer)) > 0) pending.append(buffer, static_cast<std::size_t>(got));
+        std::size_t end;
+        while ((end = pending.find('\n')) != std::string::npos) {
+            const auto stamp = kernelTimestamp(std::string_view(pending).substr(0, end));
+            if (stamp && *stamp >= since) seen = true;
+            pending.erase(0, end + 1);
+        }
+    };
+    scan();
+    while (!seen && pairs < maxPairs) {
+        for (const char* value : {"pull-down", "pull-up"}) {
+            if (::pwrite(pull, value, std::strlen(value), 0) < 0) die("write pull");
+            timespec span{0, static_cast<long>(intervalUs * 1000)};
+            while (::nanosleep(&span, &span) != 0 && errno == EINTR) {
+            }
+        }
+        ++pairs;
+        scan();
+    }
+    // Let a line-buffered or unbuffered writer catch up before giving up.
+    for (int wait = 0; !seen && wait < 20; ++wait) {
+        sleepMilliseconds(50);
+        scan();
+    }
+    std::printf("fence pairs=%lld seen=%d\n", pairs, seen ? 1 : 0);
+    return 0;
+}
+
+}  // namespace
+
+// The first process found whose parent is parent, or 0 after 10 s.
+long long childOf(long long parent) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        DIR* directory = ::opendir("/proc");
+        if (directory == nullptr) die("/proc");
+        long long found = 0;
+        while (const dirent* entry = ::readdir(directory)) {
+            if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+            const auto stat = readFile(std::string("/proc/") + entry->d_name + "/stat");
+            if (!stat) continue;
+            const std::size_t close = stat->rfind(')');
+            if (close == std::string::npos) continue;
+            // After ") " come the state and then the parent's id.
+            if (std::strtoll(stat->c_str() + close + 4, nullptr, 10) == parent) {
+                found = std::strtoll(entry->d_name, nullptr, 10);
+                break;
+            }
+        }
+        ::closedir(directory);
+        if (found != 0) return found;
+        sleepMilliseconds(50);
+    }
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    const std::string_view command = argc > 1 ? argv[1] : "";
+    if (command == "stat" && argc == 3) {
+        printUsage(usageOf(parseNumber(argv[2])));
+        return 0;
+    }
+    if (command == "child" && argc == 3) {
+        const long long child = childOf(parseNumber(argv[2]));
+        if (child == 0) return 1;
+        std::printf("%lld\n", child);
+        return 0;
+    }
+    if (command == "now" && argc == 2) {
+        std::printf("%lld\n", static_cast<long long>(monotonicNow()));
+        return 0;
+    }
+    if (command == "settle" && argc == 5) return settle(parseNumber(argv[2]), parseNumber(argv[3]), parseNumber(argv[4]));
+    if (command == "sample" && argc == 4) return sample(parseNumber(argv[2]), parseNumber(argv[3]));
+    if (command == "files" && argc == 3) return files(parseNumber(argv[2]));
+    if (command == "fence" && argc == 7) {
+        return fence(argv[2], argv[3], parseNumber(argv[4]), parseNumber(argv[5]), parseNumber(argv[6]));
+    }
+    std::fprintf(stderr,
+                 "usage: bench-probe child PPID | now | stat PID | settle PID QUIET_MS MAX_MS | sample PID INTERVAL_MS |"
+                 " files PID | fence PULL_FILE RUN_FILE SINCE_NS MAX_PAIRS INTERVAL_US\n");
+    return 125;
+}
