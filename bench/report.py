@@ -1,0 +1,352 @@
+#!/usr/bin/env python3
+"""report.py: the benchmark's figures from the board's console log and the
+callgrind counts, as one table (printed, and written as Markdown).
+
+The board's log carries, for each program (a scenario of
+bench/guest/bench.sh), the evidence of every run: the program's output as
+timed-run stamped it and bench-probe's readings (see guest/lib.sh for the
+markers). Exits 1 when evidence is missing or broken, so that a broken
+benchmark is noticed; it never judges the figures themselves.
+"""
+import argparse
+import base64
+import binascii
+import gzip
+import re
+import statistics
+import sys
+from decimal import Decimal
+
+PROGRAMS = [
+    ("linewatch", "linewatch"),
+    ("gpiomon", "gpiomon 1.6.3"),
+    ("gpio_event_mon", "gpio-event-mon"),
+]
+PEERS = PROGRAMS[1:]
+
+LINEWATCH = re.compile(r"event:(?: #(\d+)\((\d+)\))? +17 (rising |falling) (\S+) \((\S+)\)")
+GPIOMON = re.compile(r"event: +(RISING|FALLING) EDGE offset: 17 timestamp: \[ *(\d+)\.(\d{9})\]")
+EVENT_MON = re.compile(r"GPIO EVENT at (\d+) on line 17 \((\d+)\|(\d+)\) (rising|falling) edge")
+SPAN = re.compile(r"(-)?(?:(\d+)h)?(?:(\d+)m)?(\d+)(?:\.(\d*[1-9]))?(ns|µs|ms|s)")
+SECOND = 1_000_000_000
+
+
+class Broken(Exception):
+    """The evidence does not allow a figure: the benchmark itself failed."""
+
+
+def read_log(path):
+    """({scenario: {label: bytes}}, [failure lines]) from the console log."""
+    scenarios, scenario, label, chunks, failures = {}, None, None, [], []
+    with open(path, "rb") as log:
+        for raw in log:
+            line = raw.decode("utf-8", "replace").strip()
+            if line.startswith("@@@ scenario "):
+                scenario = scenarios.setdefault(line.split(" ", 2)[2], {})
+            elif line.startswith("@@@ keep ") and scenario is not None:
+                label, chunks = line.split(" ", 2)[2], []
+            elif line == "@@@ end" and label is not None:
+                data = base64.b64decode("".join(chunks))
+                if label.endswith(".gz"):
+                    data, label = gzip.decompress(data), label[:-3]
+                scenario[label] = data
+                label = None
+            elif line.startswith("@@@ done ") and scenario is not None:
+                scenario["@done"] = b""
+            elif line.startswith("@@@ failed"):
+                failures.append(line)
+            elif label is not None and re.fullmatch(r"[A-Za-z0-9+/=]+", line):
+                chunks.append(line)  # kernel messages may come between the lines
+    return scenarios, failures
+
+
+def span_ns(text):
+    match = SPAN.fullmatch(text)
+    if not match:
+        return None
+    sign, hours, minutes, whole, fraction, unit = match.groups()
+    value = Decimal(whole + ("." + fraction if fraction else ""))
+    scale = {"ns": 1, "µs": 1000, "ms": 1_000_000, "s": SECOND}[unit]
+    total = int(value * scale) + (int(hours or 0) * 3600 + int(minutes or 0) * 60) * SECOND
+    return -total if sign else total
+
+
+def parse_report(text):
+    """(kernel timestamp ns, sequence number or None) of a report line, or None."""
+    match = LINEWATCH.fullmatch(text)
+    if match:
+        stamp = span_ns(match.group(5))
+        if stamp is None:
+            return None
+        return stamp, int(match.group(1)) if match.group(1) else None
+    match = GPIOMON.fullmatch(text)
+    if match:
+        return int(match.group(2)) * SECOND + int(match.group(3)), None
+    match = EVENT_MON.fullmatch(text)
+    if match:
+        return int(match.group(1)), int(match.group(3))
+    return None
+
+
+def key_values(text):
+    return {key: int(value) for key, value in re.findall(r"(\w+)=(-?\d+)", text)}
+
+
+class Run:
+    """One burst (or the latency run): readings and the reports of its edges."""
+
+    def __init__(self, kept, label):
+        stats_text = text_of(kept, label + ".stats")
+        lines = stats_text.splitlines()
+        self.setup = key_values(" ".join(lines[:2]))
+        self.before = key_values(next((l for l in lines if l.startswith("before ")), ""))
+        self.after = key_values(next((l for l in lines if l.startswith("after ")), ""))
+        self.peak = key_values(next((l for l in lines if l.startswith("samples=")), ""))
+        self.fence = key_values(next((l for l in lines if l.startswith("fence ")), ""))
+        for what, value in (("settings", self.setup), ("readings before", self.before),
+                            ("readings after", self.after), ("memory samples", self.peak),
+                            ("fence", self.fence)):
+            if not value:
+                raise Broken(f"{label}: no {what} in {stats_text!r}")
+        if self.fence.get("seen") != 1:
+            raise Broken(f"{label}: the program's output never showed the fence edges")
+        fence_start = self.setup["fence_start"]
+        self.reports = []  # (arrival ns, kernel ns, sequence)
+        for row in text_of(kept, label + ".run").splitlines():
+            stamp, _, rest = row.partition(" ")
+            kind, _, text = rest.partition(" ")
+            if kind != "|":
+                continue
+            report = parse_report(text)
+            if report and report[0] < fence_start:
+                self.reports.append((int(stamp), report[0], report[1]))
+        if not self.reports:
+            raise Broken(f"{label}: the program reported no edge of the burst")
+        self.edges = self.setup["edges"]
+        self.cpu_ns = self.after["cpu_ns"] - self.before["cpu_ns"]
+
+    def kernel_numbered(self):
+        sequences = [sequence for _, _, sequence in self.reports if sequence is not None]
+        return max(sequences) if sequences else None
+
+
+def text_of(kept, label):
+    if label not in kept:
+        raise Broken(f"no evidence {label!r} came from the board")
+    return kept[label].decode("utf-8", "replace")
+
+
+class Program:
+    def __init__(self, kept):
+        if "@done" not in kept:
+            raise Broken("the program's measurements did not finish on the board")
+        self.config = dict(re.findall(r"(\w+)=\"?([^\"\n]*)\"?", text_of(kept, "config")))
+        idle = text_of(kept, "idle.stats").splitlines()
+        self.idle_seconds = key_values(idle[0])["seconds"]
+        before = key_values(next(l for l in idle if l.startswith("before ")))
+        after = key_values(next(l for l in idle if l.startswith("after ")))
+        if not before.get("threads") or not after.get("threads"):
+            raise Broken("the program was not running through the quiet spell")
+        self.idle_switches = after["ctxsw"] - before["ctxsw"]
+        self.idle_cpu_ns = after["cpu_ns"] - before["cpu_ns"]
+        self.threads = after["threads"]
+        files = text_of(kept, "idle.files").splitlines()
+        self.files = [line.split(" ", 1) for line in files if not line.startswith("total ")]
+        self.bytes = int(files[-1].split()[1])
+        rollup = text_of(kept, "idle.rollup")
+        self.idle_rss = int(re.search(r"\nRss: +(\d+)", rollup).group(1))
+        self.idle_pss = int(re.search(r"\nPss: +(\d+)", rollup).group(1))
+        self.bursts = {}
+        for interval in self.config["BURST_INTERVALS"].split():
+            self.bursts[int(interval)] = [Run(kept, f"burst-{interval}-{run}")
+                                          for run in range(1, int(self.config["BURST_RUNS"]) + 1)]
+        self.latency = [Run(kept, f"latency-{run}") for run in range(1, int(self.config["LATENCY_RUNS"]) + 1)]
+        self.all_runs = [run for runs in self.bursts.values() for run in runs] + self.latency
+
+    def peak(self, key):
+        return max(run.peak[key] for run in self.all_runs)
+
+    @staticmethod
+    def cpu_per_edge_us(runs):
+        return statistics.median(run.cpu_ns / len(run.reports) for run in runs) / 1000
+
+    def latencies_us(self):
+        return sorted((arrival - kernel) / 1000 for run in self.latency for arrival, kernel, _ in run.reports)
+
+
+def percentile(sorted_values, share):
+    """Nearest-rank percentile."""
+    rank = max(1, -(-len(sorted_values) * share // 100))
+    return sorted_values[int(rank) - 1]
+
+
+def ratio(mine, theirs):
+    if mine is None or theirs is None:
+        return "—"
+    if theirs == 0:
+        return "—" if mine == 0 else "∞"
+    value = mine / theirs
+    return f"{value:.2f}" if value >= 0.1 else f"{value:.2g}"
+
+
+def fmt(value, digits=0):
+    if value is None:
+        return "—"
+    if isinstance(value, str):
+        return value
+    return f"{value:,.{digits}f}"
+
+
+def loss_cell(runs):
+    made = sum(run.edges for run in runs)
+    reported = sum(len(run.reports) for run in runs)
+    numbered = [run.kernel_numbered() for run in runs]
+    if any(count is None for count in numbered):
+        return f"{made} / – / {reported}", reported
+    numbered = sum(numbered)
+    return f"{made} / {numbered} / {reported} (lost {numbered - reported})", reported
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--log", required=True)
+    parser.add_argument("--callgrind", required=True)
+    parser.add_argument("--mode", default="full")
+    parser.add_argument("--build-arm", default="build-arm")
+    parser.add_argument("--markdown", required=True)
+    parser.add_argument("--board-seconds", type=int, default=0)
+    parser.add_argument("--total-seconds", type=int, default=0)
+    arguments = parser.parse_args()
+
+    try:
+        scenarios, failures = read_log(arguments.log)
+        if failures:
+            raise Broken("; ".join(failures))
+        programs = {}
+        for name, _ in PROGRAMS:
+            if name not in scenarios:
+                raise Broken(f"the board never measured {name}")
+            try:
+                programs[name] = Program(scenarios[name])
+            except Broken as error:
+                raise Broken(f"{name}: {error}") from None
+        callgrind = {}
+        for row in open(arguments.callgrind).read().split("\n"):
+            if row.strip():
+                part, count, refs = row.split()
+                callgrind.setdefault(part, []).append((int(count), int(refs)))
+        per_line = {}
+        for part, counts in callgrind.items():
+            (low, low_refs), (high, high_refs) = sorted(counts)
+            per_line[part] = (high_refs - low_refs) / (high - low)
+        if "all" not in per_line:
+            raise Broken("no callgrind counts")
+    except (Broken, OSError, binascii.Error, ValueError, KeyError, StopIteration, AttributeError) as error:
+        print(f"bench: the benchmark broke: {error}", file=sys.stderr)
+        return 1
+
+    mine = programs["linewatch"]
+    config = mine.config
+    burst_runs, latency_runs = int(config["BURST_RUNS"]), int(config["LATENCY_RUNS"])
+    intervals = sorted(mine.bursts)
+    rows = []  # (figure, {program: (text, value)}, runs)
+
+    def add(figure, values, runs, digits=0, compare=True):
+        rows.append((figure, {name: (fmt(value, digits), value if compare else None)
+                              for name, value in values.items()}, runs))
+
+    add("Bytes on the board (executable, libraries, loader)", {n: p.bytes for n, p in programs.items()}, "1")
+    add("Peak Rss during bursts (KiB)", {n: p.peak("peak_rss_kb") for n, p in programs.items()},
+        f"{len(mine.all_runs)} sampled every {config['SAMPLE_MS']} ms")
+    add("Peak Pss during bursts (KiB)", {n: p.peak("peak_pss_kb") for n, p in programs.items()},
+        f"{len(mine.all_runs)}")
+    for interval in intervals:
+        add(f"CPU per edge, burst {interval_text(interval)} (µs, emulated)",
+            {n: p.cpu_per_edge_us(p.bursts[interval]) for n, p in programs.items()}, f"median of {burst_runs}", 1)
+    latency_interval = int(config["LATENCY_INTERVAL_US"])
+    add(f"CPU per edge, spaced edges {interval_text(latency_interval)} (µs, emulated)",
+        {n: p.cpu_per_edge_us(p.latency) for n, p in programs.items()}, f"median of {latency_runs}", 1)
+    add(f"Context switches in {mine.idle_seconds} s without edges (all threads)",
+        {n: p.idle_switches for n, p in programs.items()}, "1")
+    for interval in intervals:
+        cells = {n: loss_cell(p.bursts[interval]) for n, p in programs.items()}
+        rows.append((f"Edges made / numbered by the kernel / reported, burst {interval_text(interval)}",
+                     {n: (text, value) for n, (text, value) in cells.items()}, f"sum of {burst_runs}"))
+    latency = {n: p.latencies_us() for n, p in programs.items()}
+    samples = len(latency["linewatch"])
+    add("Latency, kernel timestamp to reader, median (µs, emulated)",
+        {n: statistics.median(values) for n, values in latency.items()},
+        f"{samples} edges in {latency_runs} runs")
+    add("Latency, kernel timestamp to reader, 99th percentile (µs, emulated)",
+        {n: percentile(values, 99) for n, values in latency.items()}, f"{samples} edges in {latency_runs} runs")
+    render = [("Host: instructions per report line (TZ=Europe/Berlin)", "all"),
+              ("Host: of which the wall-clock text", "wall"),
+              ("Host: of which the span text", "span"),
+              ("Host: of which the line itself", "line")]
+    lines_counted = max(count for count, _ in callgrind["all"]) - min(count for count, _ in callgrind["all"])
+    for figure, part in render:
+        if part in per_line:
+            rows.append((figure, {"linewatch": (fmt(per_line[part]), None)}, f"1 ({lines_counted} lines)"))
+
+    header = ["Figure"] + [title for _, title in PROGRAMS] + [f"linewatch ÷ {title}" for _, title in PEERS] + ["Runs"]
+    table = ["| " + " | ".join(header) + " |", "|" + "|".join(["---"] + ["---:"] * (len(header) - 2) + ["---"]) + "|"]
+    for figure, cells, runs in rows:
+        values = [cells.get(name, ("—", None))[0] for name, _ in PROGRAMS]
+        ratios = [ratio(cells.get("linewatch", ("", None))[1], cells.get(name, ("", None))[1]) for name, _ in PEERS]
+        table.append("| " + " | ".join([figure] + values + ratios + [runs]) + " |")
+
+    gpiomon = programs["gpiomon"]
+    reported = {interval: sum(len(run.reports) for run in runs) for interval, runs in mine.bursts.items()}
+    numbered = {interval: sum(run.kernel_numbered() or 0 for run in runs) for interval, runs in mine.bursts.items()}
+    goals = [
+        ("Footprint ≤ gpiomon's (with its libraries)", mine.bytes <= gpiomon.bytes),
+        ("Peak Rss ≤ half of gpiomon's", mine.peak("peak_rss_kb") * 2 <= gpiomon.peak("peak_rss_kb")),
+        ("CPU per edge ≤ gpiomon's (every burst and spaced edges)",
+         all(mine.cpu_per_edge_us(mine.bursts[i]) <= gpiomon.cpu_per_edge_us(gpiomon.bursts[i]) for i in intervals)
+         and mine.cpu_per_edge_us(mine.latency) <= gpiomon.cpu_per_edge_us(gpiomon.latency)),
+        ("No context switch while idle", mine.idle_switches == 0),
+        ("No loss between the kernel's queue and standard output",
+         all(reported[i] == numbered[i] for i in intervals)),
+        ("Median latency ≤ gpiomon's", statistics.median(latency["linewatch"]) <= statistics.median(latency["gpiomon"])),
+        ("99th percentile latency ≤ gpiomon's",
+         percentile(latency["linewatch"], 99) <= percentile(latency["gpiomon"], 99)),
+    ]
+
+    notes = [
+        f"Mode: {arguments.mode}. Board: Debian's armmp kernel under qemu-system-arm (one emulated CPU) with the"
+        " kernel's gpio-sim; edges come from writing the simulator's pull file. Absolute times are emulated and"
+        " only context; compare the ratios.",
+        f"Bursts: {config['BURST_EDGES']} edges each; spaced edges: {config['LATENCY_EDGES']} per run,"
+        f" {interval_text(latency_interval)}. Each run starts the program afresh; its CPU time is counted"
+        " from 0.5 s after it took the line until it has been idle for 0.3 s, and divided by the edges it reported.",
+        "gpiomon runs as `gpiomon -b -B pull-up gpiochip0 17` (version 1 of the kernel's interface, which numbers"
+        " no events, so its loss shows only as fewer reports); gpio-event-mon as `gpio-event-mon -n gpiochip0 -o 17`"
+        " (built static and stripped from the kernel's tools/gpio; stdio buffers its output on a pipe, so lines"
+        " reach a reader in blocks of 4 KiB).",
+        "Edges made but not numbered by the kernel were merged by the simulator before the kernel saw them; those"
+        " numbered but not reported were dropped from the kernel's queue (16 events) because the program did not"
+        " read it in time. In these rows the ratio is that of the edges reported.",
+        "Resident memory counts the program's own pages: on this board every file lies in memory (the initramfs),"
+        " and no other process maps the C library, so gpiomon's Pss equals its Rss here.",
+    ]
+    if arguments.board_seconds:
+        notes.append(f"The board ran for {arguments.board_seconds} s; the whole benchmark took"
+                     f" {arguments.total_seconds} s of wall time.")
+    markdown = "\n".join(table) + "\n\n" + "\n".join(f"- {note}" for note in notes) + "\n\nGoals for linewatch:\n\n" + \
+        "\n".join(f"- {'met' if met else 'missed'}: {goal}" for goal, met in goals) + "\n"
+    with open(arguments.markdown, "w") as out:
+        out.write(markdown)
+    print(markdown)
+    return 0
+
+
+def interval_text(microseconds):
+    if microseconds == 0:
+        return "as fast as possible"
+    if microseconds >= 1000 and microseconds % 1000 == 0:
+        return f"{microseconds // 1000} ms apart"
+    return f"{microseconds} µs apart"
+
+
+if __name__ == "__main__":
+    sys.exit(main())

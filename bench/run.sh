@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# bench/run.sh [--short]: measures linewatch beside two peers that watch a
+# GPIO line too, gpiomon (Debian's gpiod 1.6.3, dynamic) and the kernel's
+# tools/gpio/gpio-event-mon (built static here), and prints one table with
+# linewatch's ratio to each; the table also goes to build-bench/results.md.
+#
+# It builds what it needs, fetches the peers (never installed on this
+# machine), boots the emulated ARM board once and runs every measurement
+# for the three programs in turn on line 17 (bench/guest/bench.sh), then
+# counts a report line's instructions on this machine under callgrind.
+# --short (or BENCH_SHORT=1) uses small counts, for CI: the figures are
+# then rough; the run only fails when the benchmark itself breaks.
+# The sizes can be overridden through the environment (see below).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+project=$PWD
+started=$(date +%s)
+
+short=${BENCH_SHORT:-0}
+for argument in "$@"; do
+    case $argument in
+        --short) short=1 ;;
+        *) echo "usage: bench/run.sh [--short]" >&2; exit 2 ;;
+    esac
+done
+if [ "$short" = 1 ]; then
+    mode=short
+    : "${IDLE_SECONDS:=3}" "${BURST_EDGES:=300}" "${BURST_RUNS:=1}" "${BURST_INTERVALS:=0 100 1000}"
+    : "${LATENCY_EDGES:=40}" "${LATENCY_INTERVAL_US:=20000}" "${LATENCY_RUNS:=1}" "${RENDER_LINES:=2000}"
+else
+    mode=full
+    : "${IDLE_SECONDS:=10}" "${BURST_EDGES:=4000}" "${BURST_RUNS:=3}" "${BURST_INTERVALS:=0 100 1000}"
+    : "${LATENCY_EDGES:=500}" "${LATENCY_INTERVAL_US:=20000}" "${LATENCY_RUNS:=3}" "${RENDER_LINES:=20000}"
+fi
+: "${SAMPLE_MS:=10}"
+
+out=$project/build-bench
+mkdir -p "$out"
+
+echo "== Building linewatch (host and ARM) and the benchmark's programs"
+scripts/build.sh > "$out/build.log" 2>&1 || { tail -n 40 "$out/build.log"; exit 1; }
+scripts/install-packages.sh valgrind python3 gzip
+board=$(tests/board/prepare.sh)
+cmake -S bench -B "$out/arm" -DCMAKE_TOOLCHAIN_FILE="$project/cmake/arm-linux-gnueabihf.cmake" \
+      -DLINEWATCH_TOOLS_GPIO="$board/tools-gpio" > "$out/arm.log"
+cmake --build "$out/arm" -j "$(nproc)" >> "$out/arm.log"
+cmake -S bench -B "$out/host" -DLINEWATCH_CORE_LIBRARY="$project/build/liblinewatch_core.a" > "$out/host.log"
+cmake --build "$out/host" -j "$(nproc)" >> "$out/host.log"
+
+echo "== Fetching gpiomon and its libraries (Debian armhf packages, unpacked only)"
+bench/peers.sh "$out/peers"
+
+# What the board gets besides the project's own programs.
+root=$out/root
+rm -rf "$root"
+mkdir -p "$root/bin" "$root/bench"
+cp -a "$out/peers/root"/. "$root/"
+cp "$out/arm/bench-probe" "$out/arm/gpio-event-mon" "$root/bin/"
+cat > "$root/bench/config.sh" <<EOF
+IDLE_SECONDS=$IDLE_SECONDS
+BURST_EDGES=$BURST_EDGES
+BURST_RUNS=$BURST_RUNS
+BURST_INTERVALS="$BURST_INTERVALS"
+LATENCY_EDGES=$LATENCY_EDGES
+LATENCY_INTERVAL_US=$LATENCY_INTERVAL_US
+LATENCY_RUNS=$LATENCY_RUNS
+SAMPLE_MS=$SAMPLE_MS
+EOF
+
+echo "== Booting the emulated board ($mode mode); this takes a while"
+board_started=$(date +%s)
+# A generous bound for the board: twice a rough estimate of the runs
+# (start-up, edges at about 3 ms each under emulation, quiet spell).
+bursts=$(( $(echo $BURST_INTERVALS | wc -w) * BURST_RUNS ))
+estimate=$(( 3 * (IDLE_SECONDS + 5 + bursts * (5 + BURST_EDGES * 3 / 1000)
+                  + LATENCY_RUNS * (5 + LATENCY_EDGES * (LATENCY_INTERVAL_US + 3000) / 1000000)) ))
+BOARD_EXTRA_ROOT=$root BOARD_TIMEOUT=${BOARD_TIMEOUT:-$(( 2 * estimate + 120 ))} \
+    tests/board/boot.sh build-arm bench/guest/bench.sh "$out/board.log"
+board_seconds=$(( $(date +%s) - board_started ))
+
+echo "== Counting instructions per report line under callgrind"
+callgrind=$out/callgrind.txt
+: > "$callgrind"
+for part in all wall span line; do
+    for count in 1000 $((1000 + RENDER_LINES)); do
+        TZ=Europe/Berlin valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+            "$out/host/render-lines" "$count" "$part" > /dev/null 2> "$out/callgrind.err"
+        refs=$(sed -n 's/.*I *refs: *//p' "$out/callgrind.err" | tr -d ,)
+        echo "$part $count $refs" >> "$callgrind"
+    done
+done
+
+python3 bench/report.py --log "$out/board.log" --callgrind "$callgrind" --mode "$mode" \
+    --build-arm build-arm --markdown "$out/results.md" \
+    --board-seconds "$board_seconds" --total-seconds "$(( $(date +%s) - started ))"
+echo "The table is in $out/results.md; the board's console in $out/board.log"
