@@ -17,12 +17,8 @@ import statistics
 import sys
 from decimal import Decimal
 
-PROGRAMS = [
-    ("linewatch", "linewatch"),
-    ("gpiomon", "gpiomon 1.6.3"),
-    ("gpio_event_mon", "gpio-event-mon"),
-]
-PEERS = PROGRAMS[1:]
+TITLES = {"linewatch": "linewatch", "gpiomon": "gpiomon 1.6.3", "gpio_event_mon": "gpio-event-mon"}
+PEERS = [("gpiomon", TITLES["gpiomon"]), ("gpio_event_mon", TITLES["gpio_event_mon"])]
 
 LINEWATCH = re.compile(r"event:(?: #(\d+)\((\d+)\))? +17 (rising |falling) (\S+) \((\S+)\)")
 GPIOMON = re.compile(r"event: +(RISING|FALLING) EDGE offset: 17 timestamp: \[ *(\d+)\.(\d{9})\]")
@@ -137,10 +133,8 @@ def text_of(kept, label):
 
 
 class Program:
-    def __init__(self, kept):
-        if "@done" not in kept:
-            raise Broken("the program's measurements did not finish on the board")
-        self.config = dict(re.findall(r"(\w+)=\"?([^\"\n]*)\"?", text_of(kept, "config")))
+    def __init__(self, kept, config):
+        self.config = config
         idle = text_of(kept, "idle.stats").splitlines()
         self.idle_seconds = key_values(idle[0])["seconds"]
         before = key_values(next(l for l in idle if l.startswith("before ")))
@@ -222,14 +216,24 @@ def main():
         scenarios, failures = read_log(arguments.log)
         if failures:
             raise Broken("; ".join(failures))
+        kept = scenarios.get("in_turn")
+        if kept is None:
+            raise Broken("the board never started the measurements")
+        if "@done" not in kept:
+            raise Broken("the measurements did not finish on the board")
+        config = dict(re.findall(r"(\w+)=\"?([^\"\n]*)\"?", text_of(kept, "config")))
+        names = config["PROGRAMS"].split()
         programs = {}
-        for name, _ in PROGRAMS:
-            if name not in scenarios:
-                raise Broken(f"the board never measured {name}")
+        for name in names:
+            prefix = name + "."
+            mine = {label[len(prefix):]: data for label, data in kept.items() if label.startswith(prefix)}
             try:
-                programs[name] = Program(scenarios[name])
+                programs[name] = Program(mine, config)
             except Broken as error:
                 raise Broken(f"{name}: {error}") from None
+        for name in ("linewatch",) + tuple(name for name, _ in PEERS):
+            if name not in programs:
+                raise Broken(f"the board never measured {name}")
         callgrind = {}
         for row in open(arguments.callgrind).read().split("\n"):
             if row.strip():
@@ -246,7 +250,7 @@ def main():
         return 1
 
     mine = programs["linewatch"]
-    config = mine.config
+    columns = [(name, TITLES.get(name, name)) for name in names]
     burst_runs, latency_runs = int(config["BURST_RUNS"]), int(config["LATENCY_RUNS"])
     intervals = sorted(mine.bursts)
     rows = []  # (figure, {program: (text, value)}, runs)
@@ -288,10 +292,10 @@ def main():
         if part in per_line:
             rows.append((figure, {"linewatch": (fmt(per_line[part]), None)}, f"1 ({lines_counted} lines)"))
 
-    header = ["Figure"] + [title for _, title in PROGRAMS] + [f"linewatch ÷ {title}" for _, title in PEERS] + ["Runs"]
+    header = ["Figure"] + [title for _, title in columns] + [f"linewatch ÷ {title}" for _, title in PEERS] + ["Runs"]
     table = ["| " + " | ".join(header) + " |", "|" + "|".join(["---"] + ["---:"] * (len(header) - 2) + ["---"]) + "|"]
     for figure, cells, runs in rows:
-        values = [cells.get(name, ("—", None))[0] for name, _ in PROGRAMS]
+        values = [cells.get(name, ("—", None))[0] for name, _ in columns]
         ratios = [ratio(cells.get("linewatch", ("", None))[1], cells.get(name, ("", None))[1]) for name, _ in PEERS]
         table.append("| " + " | ".join([figure] + values + ratios + [runs]) + " |")
 

@@ -10,7 +10,9 @@
 # counts a report line's instructions on this machine under callgrind.
 # --short (or BENCH_SHORT=1) uses small counts, for CI: the figures are
 # then rough; the run only fails when the benchmark itself breaks.
-# The sizes can be overridden through the environment (see below).
+# The sizes can be overridden through the environment (see below), and
+# BENCH_EXTRA_PROGRAMS="NAME=ARM_EXECUTABLE ..." adds programs run the same
+# way (a changed linewatch, say) as further columns.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 project=$PWD
@@ -56,7 +58,21 @@ rm -rf "$root"
 mkdir -p "$root/bin" "$root/bench"
 cp -a "$out/peers/root"/. "$root/"
 cp "$out/arm/bench-probe" "$out/arm/gpio-event-mon" "$root/bin/"
+programs="linewatch gpiomon gpio_event_mon"
+commands='COMMAND_linewatch="linewatch"
+COMMAND_gpiomon="/usr/bin/gpiomon -b -B pull-up gpiochip0 17"
+COMMAND_gpio_event_mon="gpio-event-mon -n gpiochip0 -o 17"'
+for extra in ${BENCH_EXTRA_PROGRAMS:-}; do
+    name=${extra%%=*}
+    mkdir -p "$root/extra"
+    cp "${extra#*=}" "$root/extra/$name"
+    programs="$programs $name"
+    commands="$commands
+COMMAND_$name=\"/extra/$name\""
+done
 cat > "$root/bench/config.sh" <<EOF
+PROGRAMS="$programs"
+$commands
 IDLE_SECONDS=$IDLE_SECONDS
 BURST_EDGES=$BURST_EDGES
 BURST_RUNS=$BURST_RUNS
@@ -72,7 +88,7 @@ board_started=$(date +%s)
 # A generous bound for the board: twice a rough estimate of the runs
 # (start-up, edges at about 3 ms each under emulation, quiet spell).
 bursts=$(( $(echo $BURST_INTERVALS | wc -w) * BURST_RUNS ))
-estimate=$(( 3 * (IDLE_SECONDS + 5 + bursts * (5 + BURST_EDGES * 3 / 1000)
+estimate=$(( $(echo $programs | wc -w) * (IDLE_SECONDS + 5 + bursts * (5 + BURST_EDGES * 3 / 1000)
                   + LATENCY_RUNS * (5 + LATENCY_EDGES * (LATENCY_INTERVAL_US + 3000) / 1000000)) ))
 BOARD_EXTRA_ROOT=$root BOARD_TIMEOUT=${BOARD_TIMEOUT:-$(( 2 * estimate + 120 ))} \
     tests/board/boot.sh build-arm bench/guest/bench.sh "$out/board.log"

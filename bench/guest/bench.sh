@@ -1,15 +1,19 @@
 # The benchmark's group for the emulated board: every measurement for each
-# of the three programs in turn, on line 17. The sizes come from
-# /bench/config.sh (written by bench/run.sh):
+# of the programs in turn, on line 17; each kind of run goes round the
+# programs before the next, so that a slow spell of the host falls on all
+# of them alike. /bench/config.sh (written by bench/run.sh) names them:
+#   PROGRAMS         names of the programs, each with COMMAND_<name>
+# and the sizes:
 #   IDLE_SECONDS     the quiet spell that counts context switches
 #   BURST_EDGES      edges in one burst; BURST_RUNS bursts for each of
 #   BURST_INTERVALS  the injector's pauses between edges, in µs (0: none)
 #   LATENCY_EDGES    spaced edges, LATENCY_INTERVAL_US apart, in each of
 #   LATENCY_RUNS     runs
 #   SAMPLE_MS        how often the resident memory is sampled
-# For each run the evidence goes back to the host (see lib.sh): the
-# program's output as timed-run stamped it (gzip), and the readings of
-# bench-probe before and after. bench/report.py turns them into figures.
+# For each run the evidence goes back to the host (see lib.sh), labelled
+# <program>.<run>: the program's output as timed-run stamped it (gzip), and
+# the readings of bench-probe before and after. bench/report.py turns them
+# into figures.
 . /bench/config.sh
 
 keep_gz() {  # keep_gz LABEL FILE
@@ -72,12 +76,15 @@ $(cat "/tmp/$label.peak")
 $fence"
     keep_gz "$label.run" "/tmp/$label.run"
     keep "$label.err" "/tmp/$label.err"
+    rm -f "/tmp/$label.run" "/tmp/$label.err" "/tmp/$label.peak"
 }
 
 # Start-up footprint and the quiet spell: the files the program maps,
 # its memory at rest, and its threads' context switches over IDLE_SECONDS.
-idle() {  # idle COMMAND [ARG]...
-    start_program idle "$@" || return 1
+idle() {  # idle LABEL COMMAND [ARG]...
+    local label=$1
+    shift
+    start_program "$label" "$@" || return 1
     bench-probe files "$PID" > /tmp/files
     local before after
     before=$(bench-probe stat "$PID")
@@ -85,36 +92,42 @@ idle() {  # idle COMMAND [ARG]...
     after=$(bench-probe stat "$PID")
     cat "/proc/$PID/smaps_rollup" > /tmp/rollup 2>&1
     stop_program
-    keep_text idle.stats "seconds=$IDLE_SECONDS
+    keep_text "$label.stats" "seconds=$IDLE_SECONDS
 before $before
 after $after"
-    keep idle.files /tmp/files
-    keep idle.rollup /tmp/rollup
-    keep_gz idle.run /tmp/idle.run
+    keep "$label.files" /tmp/files
+    keep "$label.rollup" /tmp/rollup
+    keep_gz "$label.run" "/tmp/$label.run"
+    rm -f "/tmp/$label.run" "/tmp/$label.err"
 }
 
-measure() {  # measure COMMAND [ARG]...
-    local interval run
+# Runs KIND (idle or burst) with ARGS for the program NAME, labelled
+# NAME.LABEL.
+run_program() {  # run_program NAME KIND LABEL [ARG]...
+    local name=$1 kind=$2 label=$3 command
+    shift 3
+    eval "command=\$COMMAND_$name"
+    # The command is words without quoting; split them.
+    # shellcheck disable=SC2086
+    "$kind" "$name.$label" "$@" $command
+}
+
+scenario_in_turn() {
+    local name interval run
     keep_text config "$(cat /bench/config.sh)"
-    idle "$@" || return
+    for name in $PROGRAMS; do
+        run_program "$name" idle idle || return
+    done
     for interval in $BURST_INTERVALS; do
         for run in $(seq "$BURST_RUNS"); do
-            burst "burst-$interval-$run" "$BURST_EDGES" "$interval" "$@" || return
+            for name in $PROGRAMS; do
+                run_program "$name" burst "burst-$interval-$run" "$BURST_EDGES" "$interval" || return
+            done
         done
     done
     for run in $(seq "$LATENCY_RUNS"); do
-        burst "latency-$run" "$LATENCY_EDGES" "$LATENCY_INTERVAL_US" "$@" || return
+        for name in $PROGRAMS; do
+            run_program "$name" burst "latency-$run" "$LATENCY_EDGES" "$LATENCY_INTERVAL_US" || return
+        done
     done
-}
-
-scenario_linewatch() {
-    measure linewatch
-}
-
-scenario_gpiomon() {
-    measure /usr/bin/gpiomon -b -B pull-up gpiochip0 17
-}
-
-scenario_gpio_event_mon() {
-    measure gpio-event-mon -n gpiochip0 -o 17
 }
