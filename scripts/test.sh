@@ -10,3 +10,4 @@ file build/linewatch build-arm/linewatch
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 scripts/sanitized-tests.sh
 scripts/fuzz.sh
+bench/run.sh --short
