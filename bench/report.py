@@ -259,17 +259,33 @@ def main():
         rows.append((figure, {name: (fmt(value, digits), value if compare else None)
                               for name, value in values.items()}, runs))
 
+    def add_spread(figure, values, spreads, runs, digits=0):
+        """Figures with the lowest and highest of the single runs after them."""
+        rows.append((figure, {name: (f"{fmt(value, digits)} ({fmt(min(spreads[name]), digits)}–"
+                                     f"{fmt(max(spreads[name]), digits)})", value)
+                              for name, value in values.items()}, runs))
+
+    def per_run_cpu(runs):
+        return [run.cpu_ns / len(run.reports) / 1000 for run in runs]
+
+    def per_run_latency(program, figure):
+        return [figure(sorted((arrival - kernel) / 1000 for arrival, kernel, _ in run.reports))
+                for run in program.latency]
+
     add("Bytes on the board (executable, libraries, loader)", {n: p.bytes for n, p in programs.items()}, "1")
     add("Peak Rss during bursts (KiB)", {n: p.peak("peak_rss_kb") for n, p in programs.items()},
         f"{len(mine.all_runs)} sampled every {config['SAMPLE_MS']} ms")
     add("Peak Pss during bursts (KiB)", {n: p.peak("peak_pss_kb") for n, p in programs.items()},
         f"{len(mine.all_runs)}")
     for interval in intervals:
-        add(f"CPU per edge, burst {interval_text(interval)} (µs, emulated)",
-            {n: p.cpu_per_edge_us(p.bursts[interval]) for n, p in programs.items()}, f"median of {burst_runs}", 1)
+        add_spread(f"CPU per edge, burst {interval_text(interval)} (µs, emulated)",
+                   {n: p.cpu_per_edge_us(p.bursts[interval]) for n, p in programs.items()},
+                   {n: per_run_cpu(p.bursts[interval]) for n, p in programs.items()},
+                   f"median (range) of {burst_runs}", 1)
     latency_interval = int(config["LATENCY_INTERVAL_US"])
-    add(f"CPU per edge, spaced edges {interval_text(latency_interval)} (µs, emulated)",
-        {n: p.cpu_per_edge_us(p.latency) for n, p in programs.items()}, f"median of {latency_runs}", 1)
+    add_spread(f"CPU per edge, spaced edges {interval_text(latency_interval)} (µs, emulated)",
+               {n: p.cpu_per_edge_us(p.latency) for n, p in programs.items()},
+               {n: per_run_cpu(p.latency) for n, p in programs.items()}, f"median (range) of {latency_runs}", 1)
     add(f"Context switches in {mine.idle_seconds} s without edges (all threads)",
         {n: p.idle_switches for n, p in programs.items()}, "1")
     for interval in intervals:
@@ -278,11 +294,14 @@ def main():
                      {n: (text, value) for n, (text, value) in cells.items()}, f"sum of {burst_runs}"))
     latency = {n: p.latencies_us() for n, p in programs.items()}
     samples = len(latency["linewatch"])
-    add("Latency, kernel timestamp to reader, median (µs, emulated)",
-        {n: statistics.median(values) for n, values in latency.items()},
-        f"{samples} edges in {latency_runs} runs")
-    add("Latency, kernel timestamp to reader, 99th percentile (µs, emulated)",
-        {n: percentile(values, 99) for n, values in latency.items()}, f"{samples} edges in {latency_runs} runs")
+    add_spread("Latency, kernel timestamp to reader, median (µs, emulated)",
+               {n: statistics.median(values) for n, values in latency.items()},
+               {n: per_run_latency(p, statistics.median) for n, p in programs.items()},
+               f"{samples} edges pooled (range of the {latency_runs} runs)")
+    add_spread("Latency, kernel timestamp to reader, 99th percentile (µs, emulated)",
+               {n: percentile(values, 99) for n, values in latency.items()},
+               {n: per_run_latency(p, lambda values: percentile(values, 99)) for n, p in programs.items()},
+               f"{samples} edges pooled (range of the {latency_runs} runs)")
     render = [("Host: instructions per report line (TZ=Europe/Berlin)", "all"),
               ("Host: of which the wall-clock text", "wall"),
               ("Host: of which the span text", "span"),
@@ -330,6 +349,8 @@ def main():
         "Edges made but not numbered by the kernel were merged by the simulator before the kernel saw them; those"
         " numbered but not reported were dropped from the kernel's queue (16 events) because the program did not"
         " read it in time. In these rows the ratio is that of the edges reported.",
+        "Times under emulation move with the host's load: single runs of the same program differ by a third and"
+        " more (the ranges in parentheses), so ratios near 1 do not tell the programs apart.",
         "Resident memory counts the program's own pages: on this board every file lies in memory (the initramfs),"
         " and no other process maps the C library, so gpiomon's Pss equals its Rss here.",
     ]

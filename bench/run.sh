@@ -32,7 +32,7 @@ if [ "$short" = 1 ]; then
 else
     mode=full
     : "${IDLE_SECONDS:=10}" "${BURST_EDGES:=3000}" "${BURST_RUNS:=5}" "${BURST_INTERVALS:=0 100 1000}"
-    : "${LATENCY_EDGES:=500}" "${LATENCY_INTERVAL_US:=20000}" "${LATENCY_RUNS:=3}" "${RENDER_LINES:=20000}"
+    : "${LATENCY_EDGES:=300}" "${LATENCY_INTERVAL_US:=20000}" "${LATENCY_RUNS:=5}" "${RENDER_LINES:=20000}"
 fi
 : "${SAMPLE_MS:=10}"
 
