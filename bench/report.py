@@ -261,9 +261,11 @@ def main():
 
     def add_spread(figure, values, spreads, runs, digits=0):
         """Figures with the lowest and highest of the single runs after them."""
-        rows.append((figure, {name: (f"{fmt(value, digits)} ({fmt(min(spreads[name]), digits)}–"
-                                     f"{fmt(max(spreads[name]), digits)})", value)
-                              for name, value in values.items()}, runs))
+        def text(name, value):
+            if len(spreads[name]) < 2:
+                return fmt(value, digits)
+            return f"{fmt(value, digits)} ({fmt(min(spreads[name]), digits)}–{fmt(max(spreads[name]), digits)})"
+        rows.append((figure, {name: (text(name, value), value) for name, value in values.items()}, runs))
 
     def per_run_cpu(runs):
         return [run.cpu_ns / len(run.reports) / 1000 for run in runs]
@@ -281,11 +283,11 @@ def main():
         add_spread(f"CPU per edge, burst {interval_text(interval)} (µs, emulated)",
                    {n: p.cpu_per_edge_us(p.bursts[interval]) for n, p in programs.items()},
                    {n: per_run_cpu(p.bursts[interval]) for n, p in programs.items()},
-                   f"median (range) of {burst_runs}", 1)
+                   f"median (range) of {burst_runs}" if burst_runs > 1 else "1", 1)
     latency_interval = int(config["LATENCY_INTERVAL_US"])
     add_spread(f"CPU per edge, spaced edges {interval_text(latency_interval)} (µs, emulated)",
                {n: p.cpu_per_edge_us(p.latency) for n, p in programs.items()},
-               {n: per_run_cpu(p.latency) for n, p in programs.items()}, f"median (range) of {latency_runs}", 1)
+               {n: per_run_cpu(p.latency) for n, p in programs.items()}, f"median (range) of {latency_runs}" if latency_runs > 1 else "1", 1)
     add(f"Context switches in {mine.idle_seconds} s without edges (all threads)",
         {n: p.idle_switches for n, p in programs.items()}, "1")
     for interval in intervals:
@@ -294,14 +296,15 @@ def main():
                      {n: (text, value) for n, (text, value) in cells.items()}, f"sum of {burst_runs}"))
     latency = {n: p.latencies_us() for n, p in programs.items()}
     samples = len(latency["linewatch"])
+    pooled = f"{samples} edges pooled (range of the {latency_runs} runs)" if latency_runs > 1 else f"{samples} edges, 1 run"
     add_spread("Latency, kernel timestamp to reader, median (µs, emulated)",
                {n: statistics.median(values) for n, values in latency.items()},
                {n: per_run_latency(p, statistics.median) for n, p in programs.items()},
-               f"{samples} edges pooled (range of the {latency_runs} runs)")
+               pooled)
     add_spread("Latency, kernel timestamp to reader, 99th percentile (µs, emulated)",
                {n: percentile(values, 99) for n, values in latency.items()},
                {n: per_run_latency(p, lambda values: percentile(values, 99)) for n, p in programs.items()},
-               f"{samples} edges pooled (range of the {latency_runs} runs)")
+               pooled)
     render = [("Host: instructions per report line (TZ=Europe/Berlin)", "all"),
               ("Host: of which the wall-clock text", "wall"),
               ("Host: of which the span text", "span"),
