@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The whole test suite, from a fresh Debian 12 machine: installs what it
-# needs, builds for the host and for ARM, and runs every test through CTest,
-# then the unit tests again under the sanitizers.
+# needs, builds for the host and for ARM, and runs every test through CTest
+# (unit tests, the executables on this host and under qemu-user, and the
+# acceptance scenarios on the emulated ARM board); then the unit tests again
+# under the sanitizers, each fuzzer for a minute, and the benchmark in its
+# short mode (which fails only if it cannot measure).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
