@@ -18,7 +18,7 @@ namespace {
 // than either needs.
 constexpr std::size_t eventThreadStack = 256 * 1024;
 
-enum class Delivery { goOn, end };
+enum class Delivery { goOn, lastDrain, end };
 
 // Hands every queued record to the handler, one read per record, until the
 // kernel's queue is empty or a stop is asked for.
@@ -59,19 +59,21 @@ Delivery waitForKernel(EventThread::Shared& shared) {
     }
     for (int i = 0; i < count; ++i) {
         if (ready[i].data.fd == shared.wake.get()) return Delivery::end;
-        // A hang-up means the chip went away; its descriptor will never be
-        // readable again, and waiting on would spin.
-        if (ready[i].events & (EPOLLHUP | EPOLLERR)) return Delivery::end;
+        // A hang-up means the chip went away: what is still queued may be
+        // read once more, but waiting on would spin, as the hang-up stays.
+        if (ready[i].events & (EPOLLHUP | EPOLLERR)) return Delivery::lastDrain;
     }
     return Delivery::goOn;
 }
 
 void* runEventThread(void* argument) {
     auto& shared = *static_cast<EventThread::Shared*>(argument);
-    do {
+    Delivery next = Delivery::goOn;
+    while (next != Delivery::end) {
         drainQueue(shared);
-        if (shared.stopping.load(std::memory_order_acquire)) break;
-    } while (waitForKernel(shared) == Delivery::goOn);
+        if (next == Delivery::lastDrain || shared.stopping.load(std::memory_order_acquire)) break;
+        next = waitForKernel(shared);
+    }
     return nullptr;
 }
 

@@ -118,10 +118,12 @@ TEST_F(EventThreadTest, NoCallAfterStopWhileRecordsPourIn) {
 }
 
 // The writer going away (as a chip being removed does to a line) ends
-// delivery without spinning; stop afterwards still returns.
+// delivery without spinning; stop afterwards still returns. A record queued
+// just before the hang-up, usually seen by the same wake-up, still arrives.
 TEST_F(EventThreadTest, HangUpEndsDeliveryQuietly) {
     auto events = EventThread::start(line_.get(), LineInterface::v2, 17, recordEdge);
     ASSERT_TRUE(events.ok());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let it wait in the kernel
     queueV2(1);
     kernel_.reset();
     waitForCount(1);
