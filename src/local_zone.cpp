@@ -31,8 +31,10 @@ std::optional<std::vector<std::uint8_t>> readZoneFile(const char* path) {
     // so reading stops at the first byte past the limit.
     constexpr std::size_t readLimit = static_cast<std::size_t>(maxZoneFileSize) + 1;
     constexpr std::size_t chunk = 64 * 1024;
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(static_cast<std::size_t>(status.st_size) + 1);
+    // Room for the size the file claims and one byte more, so a regular
+    // file takes one read and the read that finds its end; this runs
+    // while the first edge waits, so no bigger buffer is zero-filled.
+    std::vector<std::uint8_t> bytes(std::min(readLimit, static_cast<std::size_t>(status.st_size) + 1));
     std::size_t filled = 0;
     while (filled < readLimit) {
         if (bytes.size() == filled) bytes.resize(std::min(readLimit, filled + chunk));
