@@ -9,13 +9,14 @@ markers). Exits 1 when evidence is missing or broken, so that a broken
 benchmark is noticed; it never judges the figures themselves.
 """
 import argparse
-import base64
 import binascii
-import gzip
 import re
 import statistics
 import sys
-from decimal import Decimal
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "board"))
+from board_log import SECOND, read_log, span_nanoseconds  # noqa: E402
 
 TITLES = {"linewatch": "linewatch", "gpiomon": "gpiomon 1.6.3", "gpio_event_mon": "gpio-event-mon"}
 PEERS = [("gpiomon", TITLES["gpiomon"]), ("gpio_event_mon", TITLES["gpio_event_mon"])]
@@ -23,55 +24,17 @@ PEERS = [("gpiomon", TITLES["gpiomon"]), ("gpio_event_mon", TITLES["gpio_event_m
 LINEWATCH = re.compile(r"event:(?: #(\d+)\((\d+)\))? +17 (rising |falling) (\S+) \((\S+)\)")
 GPIOMON = re.compile(r"event: +(RISING|FALLING) EDGE offset: 17 timestamp: \[ *(\d+)\.(\d{9})\]")
 EVENT_MON = re.compile(r"GPIO EVENT at (\d+) on line 17 \((\d+)\|(\d+)\) (rising|falling) edge")
-SPAN = re.compile(r"(-)?(?:(\d+)h)?(?:(\d+)m)?(\d+)(?:\.(\d*[1-9]))?(ns|µs|ms|s)")
-SECOND = 1_000_000_000
 
 
 class Broken(Exception):
     """The evidence does not allow a figure: the benchmark itself failed."""
 
 
-def read_log(path):
-    """({scenario: {label: bytes}}, [failure lines]) from the console log."""
-    scenarios, scenario, label, chunks, failures = {}, None, None, [], []
-    with open(path, "rb") as log:
-        for raw in log:
-            line = raw.decode("utf-8", "replace").strip()
-            if line.startswith("@@@ scenario "):
-                scenario = scenarios.setdefault(line.split(" ", 2)[2], {})
-            elif line.startswith("@@@ keep ") and scenario is not None:
-                label, chunks = line.split(" ", 2)[2], []
-            elif line == "@@@ end" and label is not None:
-                data = base64.b64decode("".join(chunks))
-                if label.endswith(".gz"):
-                    data, label = gzip.decompress(data), label[:-3]
-                scenario[label] = data
-                label = None
-            elif line.startswith("@@@ done ") and scenario is not None:
-                scenario["@done"] = b""
-            elif line.startswith("@@@ failed"):
-                failures.append(line)
-            elif label is not None and re.fullmatch(r"[A-Za-z0-9+/=]+", line):
-                chunks.append(line)  # kernel messages may come between the lines
-    return scenarios, failures
-
-
-def span_ns(text):
-    match = SPAN.fullmatch(text)
-    if not match:
-        return None
-    sign, hours, minutes, whole, fraction, unit = match.groups()
-    value = Decimal(whole + ("." + fraction if fraction else ""))
-    scale = {"ns": 1, "µs": 1000, "ms": 1_000_000, "s": SECOND}[unit]
-    total = int(value * scale) + (int(hours or 0) * 3600 + int(minutes or 0) * 60) * SECOND
-    return -total if sign else total
-
-
 def parse_report(text):
     """(kernel timestamp ns, sequence number or None) of a report line, or None."""
     match = LINEWATCH.fullmatch(text)
     if match:
-        stamp = span_ns(match.group(5))
+        stamp = span_nanoseconds(match.group(5))
         if stamp is None:
             return None
         return stamp, int(match.group(1)) if match.group(1) else None

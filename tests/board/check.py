@@ -7,12 +7,13 @@ said about the line, the simulated button's log. This script decodes the
 scenario's evidence, checks it, and on a failure prints what was expected,
 what came, and all the evidence. Exit status 0 means the scenario passed.
 """
-import base64
 import binascii
 import calendar
 import re
 import sys
 from decimal import Decimal
+
+from board_log import SECOND, read_log, span_nanoseconds
 
 HINT = ("Note that the WithPullUp option requires kernel V5.5 or later"
         " - check your kernel version.")
@@ -20,29 +21,6 @@ LONG_REPORT = re.compile(r"event: #(\d+)\((\d+)\) 17 (rising |falling) (\S+) \((
 SHORT_REPORT = re.compile(r"event: 17 (rising |falling) (\S+) \((\S+)\)")
 WALL_CLOCK = re.compile(r"(-?\d{4,})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)(?:\.(\d{0,8}[1-9]))?"
                         r"(Z|[+-]\d\d:\d\d)")
-SPAN = re.compile(r"(-)?(?:(\d+)h)?(?:(\d+)m)?(\d+)(?:\.(\d*[1-9]))?(ns|µs|ms|s)")
-SECOND = 1_000_000_000
-
-
-def read_log(path):
-    """{scenario: {label: bytes}} from the console log."""
-    scenarios, scenario, label, chunks = {}, None, None, []
-    with open(path, "rb") as log:
-        for raw in log:
-            line = raw.decode("utf-8", "replace").strip()
-            if line.startswith("@@@ scenario "):
-                scenario = scenarios.setdefault(line.split(" ", 2)[2], {})
-            elif line.startswith("@@@ keep ") and scenario is not None:
-                label, chunks = line.split(" ", 2)[2], []
-            elif line == "@@@ end" and label is not None:
-                scenario[label] = base64.b64decode("".join(chunks))
-                label = None
-            elif line.startswith("@@@ done "):
-                scenario["@done"] = b""
-            elif label is not None and re.fullmatch(r"[A-Za-z0-9+/=]+", line):
-                # Kernel messages may come between the lines; they are not base64.
-                chunks.append(line)
-    return scenarios
 
 
 class Evidence:
@@ -77,19 +55,6 @@ def wall_clock_instant(text):
     offset = 0 if suffix == "Z" else (1 if suffix[0] == "+" else -1) * (
         int(suffix[1:3]) * 3600 + int(suffix[4:6]) * 60)
     return Decimal(local - offset) + Decimal("0." + fraction if fraction else "0"), suffix
-
-
-def span_nanoseconds(text):
-    match = SPAN.fullmatch(text)
-    if not match:
-        return None
-    sign, hours, minutes, whole, fraction, unit = match.groups()
-    value = Decimal(whole + ("." + fraction if fraction else ""))
-    scale = {"ns": 1, "µs": 1000, "ms": 1_000_000, "s": SECOND}[unit]
-    total = value * scale + (int(hours or 0) * 3600 + int(minutes or 0) * 60) * SECOND
-    if total != int(total):
-        return None
-    return -int(total) if sign else int(total)
 
 
 def expect_refusal(evidence, report, hint=False):
@@ -194,23 +159,6 @@ def expect_death(evidence, signal):
     expect_line_freed(evidence)
 
 
-CHECKS = {
-    "node_missing": lambda e: expect_refusal(e, "lstat /dev/gpiochip0: no such file or directory"),
-    "node_symbolic_link": lambda e: expect_refusal(e, "not a character device"),
-    "node_regular_file": lambda e: expect_refusal(e, "not a character device"),
-    "node_wrong_device_number": lambda e: expect_refusal(e, "not a character device"),
-    "permission_denied": lambda e: expect_refusal(e, "open /dev/gpiochip0: permission denied"),
-    "chip_with_17_lines": lambda e: expect_refusal(e, "invalid offset"),
-    "request_invalid_argument": lambda e: (expect_refusal(e, "invalid argument", hint=True),
-                                           expect_line_freed(e)),
-    "chip_info_invalid_argument": lambda e: expect_refusal(e, "invalid argument", hint=True),
-    "interrupt_during_watch": lambda e: expect_death(e, 2),
-    "reader_gone_with_sigpipe_ignored": lambda e: expect_death(e, 13),
-    "full_minute_with_edges": lambda e: expect_watch_with_edges(e, long_form=True, suffix="+02:00"),
-    "probe_refused_watches_v1": lambda e: expect_watch_with_edges(e, long_form=False, suffix="Z"),
-}
-
-
 def check_line_busy(evidence):
     expect_refusal(evidence, "device or resource busy")
     evidence.expect("line 17 while the other consumer holds it", "used input consumer=other-consumer\n",
@@ -270,7 +218,20 @@ def check_slow_reader_on_nonblocking_pipe(evidence):
     expect_line_freed(evidence)
 
 
-CHECKS.update({
+CHECKS = {
+    "node_missing": lambda e: expect_refusal(e, "lstat /dev/gpiochip0: no such file or directory"),
+    "node_symbolic_link": lambda e: expect_refusal(e, "not a character device"),
+    "node_regular_file": lambda e: expect_refusal(e, "not a character device"),
+    "node_wrong_device_number": lambda e: expect_refusal(e, "not a character device"),
+    "permission_denied": lambda e: expect_refusal(e, "open /dev/gpiochip0: permission denied"),
+    "chip_with_17_lines": lambda e: expect_refusal(e, "invalid offset"),
+    "request_invalid_argument": lambda e: (expect_refusal(e, "invalid argument", hint=True),
+                                           expect_line_freed(e)),
+    "chip_info_invalid_argument": lambda e: expect_refusal(e, "invalid argument", hint=True),
+    "interrupt_during_watch": lambda e: expect_death(e, 2),
+    "reader_gone_with_sigpipe_ignored": lambda e: expect_death(e, 13),
+    "full_minute_with_edges": lambda e: expect_watch_with_edges(e, long_form=True, suffix="+02:00"),
+    "probe_refused_watches_v1": lambda e: expect_watch_with_edges(e, long_form=False, suffix="Z"),
     "release_while_edges_stream": check_release_while_edges_stream,
     "stdout_closed": expect_silent_watch,
     "stdout_dev_full": expect_silent_watch,
@@ -278,13 +239,13 @@ CHECKS.update({
     "line_busy": check_line_busy,
     "inherited_ignores": check_inherited_ignores,
     "clock_moved_during_quiet_minute": check_clock_moved_during_quiet_minute,
-})
+}
 
 
 def main():
     log, scenario = sys.argv[1], sys.argv[2]
     try:
-        kept = read_log(log).get(scenario)
+        kept = read_log(log)[0].get(scenario)
     except (OSError, binascii.Error) as error:
         print(f"cannot read the board's log {log}: {error}")
         return 1

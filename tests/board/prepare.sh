@@ -30,13 +30,14 @@ fi
 
 # The kernel the armmp meta-package points at, and the versions that make the key.
 candidate() { apt-cache policy "$1" | awk '/Candidate:/ { print $2 }'; }
-image=$(apt-cache depends linux-image-armmp:armhf | awk '/Depends: linux-image-/ { print $2; exit }')
-image=${image%:armhf}
+armmp_image() {
+    apt-cache depends linux-image-armmp:armhf | awk '/Depends: linux-image-/ { sub(/:armhf$/, "", $2); print $2; exit }'
+}
+image=$(armmp_image)
 if [ -z "$image" ] || [ "$(candidate "$image:armhf")" = "(none)" ]; then
     # A stale package list: fetch it once and ask again.
     "${as_root[@]}" apt-get update -q >&2
-    image=$(apt-cache depends linux-image-armmp:armhf | awk '/Depends: linux-image-/ { print $2; exit }')
-    image=${image%:armhf}
+    image=$(armmp_image)
 fi
 release=${image#linux-image-}          # for example 6.1.0-58-armmp
 abi=${release%-armmp}                  # 6.1.0-58

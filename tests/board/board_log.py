@@ -1,0 +1,52 @@
+"""What the emulated board sends back over its console (see guest/lib.sh),
+and the one text of linewatch's that the host reads as a number."""
+import base64
+import gzip
+import re
+from decimal import Decimal
+
+SECOND = 1_000_000_000
+SPAN = re.compile(r"(-)?(?:(\d+)h)?(?:(\d+)m)?(\d+)(?:\.(\d*[1-9]))?(ns|µs|ms|s)")
+
+
+def read_log(path):
+    """({scenario: {label: bytes}}, ["@@@ failed ..." lines]) from the console
+    log. Evidence kept under a label ending in ".gz" is decompressed and
+    filed without that ending; a finished scenario has the label "@done"."""
+    scenarios, scenario, label, chunks, failures = {}, None, None, [], []
+    with open(path, "rb") as log:
+        for raw in log:
+            line = raw.decode("utf-8", "replace").strip()
+            if line.startswith("@@@ scenario "):
+                scenario = scenarios.setdefault(line.split(" ", 2)[2], {})
+            elif line.startswith("@@@ keep ") and scenario is not None:
+                label, chunks = line.split(" ", 2)[2], []
+            elif line == "@@@ end" and label is not None:
+                data = base64.b64decode("".join(chunks))
+                if label.endswith(".gz"):
+                    data, label = gzip.decompress(data), label[:-3]
+                scenario[label] = data
+                label = None
+            elif line.startswith("@@@ done ") and scenario is not None:
+                scenario["@done"] = b""
+            elif line.startswith("@@@ failed"):
+                failures.append(line)
+            elif label is not None and re.fullmatch(r"[A-Za-z0-9+/=]+", line):
+                # Kernel messages may come between the lines; they are not base64.
+                chunks.append(line)
+    return scenarios, failures
+
+
+def span_nanoseconds(text):
+    """The count of nanoseconds a span text ("1m2.5s", "3.2µs") stands for,
+    or None for anything else."""
+    match = SPAN.fullmatch(text)
+    if not match:
+        return None
+    sign, hours, minutes, whole, fraction, unit = match.groups()
+    value = Decimal(whole + ("." + fraction if fraction else ""))
+    scale = {"ns": 1, "µs": 1000, "ms": 1_000_000, "s": SECOND}[unit]
+    total = value * scale + (int(hours or 0) * 3600 + int(minutes or 0) * 60) * SECOND
+    if total != int(total):
+        return None
+    return -int(total) if sign else int(total)
