@@ -1,10 +1,12 @@
 // toggle-line PULL_FILE COUNT INTERVAL_US: presses and releases a simulated
 // button by writing "pull-down" and "pull-up" in turn to the simulator's
 // pull file of a line, COUNT times (0: until killed), INTERVAL_US apart
-// (0: as fast as it can). Starts with "pull-down", a falling edge on a line
-// pulled up. With LOG=1 in the environment each write is logged on standard
-// output as "<edge> <monotonic ns before> <monotonic ns after>", so a test
-// can tell the kernel's timestamp of the edge must lie between the two.
+// (0: as fast as it can). Edges that a stall made late are not caught up
+// in a burst. Starts with "pull-down", a falling edge on a line pulled up.
+// With LOG=1 in the environment each write is logged on standard output as
+// "<edge> <monotonic ns before> <monotonic ns after>", so a test can tell
+// the kernel's timestamp of the edge must lie between the two.
+#include <algorithm>
 #include <ctime>
 #include <cstdint>
 #include <cstdio>
@@ -54,7 +56,10 @@ int main(int argc, char** argv) {
                         static_cast<long long>(after));
         }
         if (interval > 0) {
-            next += interval;
+            // After a stall (the emulated CPU is shared with the host) the
+            // missed slots are dropped, not made up in a burst: a burst
+            // would keep the CPU from the watcher for as long as it lasts.
+            next = std::max(next + interval, monotonicNow());
             sleepUntil(next);
         }
     }

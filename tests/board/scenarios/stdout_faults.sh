@@ -25,16 +25,15 @@ scenario_stdout_dev_full() {
 }
 
 # A one-page non-blocking pipe whose reader sleeps for 3 s and then takes
-# a line every 20 ms, while 64 edges come within a fraction of a second:
-# more lines than the pipe holds, fewer than the pipe and the kernel's
-# queue of 16 hold together.
+# a line every 20 ms, while 64 edges come 2 ms apart: more lines than the
+# pipe holds, fewer than the pipe and the kernel's queue of 16 hold together.
 scenario_slow_reader_on_nonblocking_pipe() {
     rm -f /tmp/status
     ( { launch --stdout-nonblock --stdout-pipe-size 4096 -- linewatch 2> /tmp/err; echo $? > /tmp/status; } |
       { sleep 3; while IFS= read -r line; do printf '%s\n' "$line"; usleep 20000; done; } > /tmp/out ) &
     local job=$!
     keep_line_held held
-    LOG=1 toggle-line "$PULL17" 64 1000 > /tmp/toggles
+    LOG=1 toggle-line "$PULL17" 64 2000 > /tmp/toggles
     wait "$job"
     keep_text status "$(cat /tmp/status)"
     keep out /tmp/out
