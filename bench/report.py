@@ -51,6 +51,11 @@ def key_values(text):
     return {key: int(value) for key, value in re.findall(r"(\w+)=(-?\d+)", text)}
 
 
+def reading(lines, start):
+    """The key=value figures of the first line that begins with start."""
+    return key_values(next((line for line in lines if line.startswith(start)), ""))
+
+
 class Run:
     """One burst (or the latency run): readings and the reports of its edges."""
 
@@ -58,10 +63,10 @@ class Run:
         stats_text = text_of(kept, label + ".stats")
         lines = stats_text.splitlines()
         self.setup = key_values(" ".join(lines[:2]))
-        self.before = key_values(next((l for l in lines if l.startswith("before ")), ""))
-        self.after = key_values(next((l for l in lines if l.startswith("after ")), ""))
-        self.peak = key_values(next((l for l in lines if l.startswith("samples=")), ""))
-        self.fence = key_values(next((l for l in lines if l.startswith("fence ")), ""))
+        self.before = reading(lines, "before ")
+        self.after = reading(lines, "after ")
+        self.peak = reading(lines, "samples=")
+        self.fence = reading(lines, "fence ")
         for what, value in (("settings", self.setup), ("readings before", self.before),
                             ("readings after", self.after), ("memory samples", self.peak),
                             ("fence", self.fence)):
@@ -82,7 +87,11 @@ class Run:
         if not self.reports:
             raise Broken(f"{label}: the program reported no edge of the burst")
         self.edges = self.setup["edges"]
-        self.cpu_ns = self.after["cpu_ns"] - self.before["cpu_ns"]
+        self.cpu_per_edge_us = (self.after["cpu_ns"] - self.before["cpu_ns"]) / len(self.reports) / 1000
+
+    def latencies_us(self):
+        """Kernel timestamp to arrival at the reader, of each report, sorted."""
+        return sorted((arrival - kernel) / 1000 for arrival, kernel, _ in self.reports)
 
     def kernel_numbered(self):
         sequences = [sequence for _, _, sequence in self.reports if sequence is not None]
@@ -100,13 +109,10 @@ class Program:
         self.config = config
         idle = text_of(kept, "idle.stats").splitlines()
         self.idle_seconds = key_values(idle[0])["seconds"]
-        before = key_values(next(l for l in idle if l.startswith("before ")))
-        after = key_values(next(l for l in idle if l.startswith("after ")))
+        before, after = reading(idle, "before "), reading(idle, "after ")
         if not before.get("threads") or not after.get("threads"):
             raise Broken("the program was not running through the quiet spell")
         self.idle_switches = after["ctxsw"] - before["ctxsw"]
-        self.idle_cpu_ns = after["cpu_ns"] - before["cpu_ns"]
-        self.threads = after["threads"]
         files = text_of(kept, "idle.files").splitlines()
         self.files = [line.split(" ", 1) for line in files if not line.startswith("total ")]
         self.bytes = int(files[-1].split()[1])
@@ -125,10 +131,10 @@ class Program:
 
     @staticmethod
     def cpu_per_edge_us(runs):
-        return statistics.median(run.cpu_ns / len(run.reports) for run in runs) / 1000
+        return statistics.median(run.cpu_per_edge_us for run in runs)
 
     def latencies_us(self):
-        return sorted((arrival - kernel) / 1000 for run in self.latency for arrival, kernel, _ in run.reports)
+        return sorted(latency for run in self.latency for latency in run.latencies_us())
 
 
 def percentile(sorted_values, share):
@@ -231,11 +237,10 @@ def main():
         rows.append((figure, {name: (text(name, value), value) for name, value in values.items()}, runs))
 
     def per_run_cpu(runs):
-        return [run.cpu_ns / len(run.reports) / 1000 for run in runs]
+        return [run.cpu_per_edge_us for run in runs]
 
     def per_run_latency(program, figure):
-        return [figure(sorted((arrival - kernel) / 1000 for arrival, kernel, _ in run.reports))
-                for run in program.latency]
+        return [figure(run.latencies_us()) for run in program.latency]
 
     add("Bytes on the board (executable, libraries, loader)", {n: p.bytes for n, p in programs.items()}, "1")
     add("Peak Rss during bursts (KiB)", {n: p.peak("peak_rss_kb") for n, p in programs.items()},

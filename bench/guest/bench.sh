@@ -26,15 +26,14 @@ keep_gz() {  # keep_gz LABEL FILE
 # until it holds line 17 and has settled; sets PID and RUNNER. Fails, with
 # the program stopped, when it never takes the line.
 start_program() {  # start_program LABEL COMMAND [ARG]...
-    local label=$1 i=0
+    local label=$1
     shift
     # The line rests high; a program without a bias of its own finds it so.
     echo pull-up > "$PULL17"
     timed-run "$@" > "/tmp/$label.run" 2> "/tmp/$label.err" &
     RUNNER=$!
     PID=$(bench-probe child "$RUNNER")
-    while line-info 17 | grep -q '^free' && [ $i -lt 100 ]; do usleep 100000; i=$((i + 1)); done
-    if [ -z "$PID" ] || line-info 17 | grep -q '^free'; then
+    if [ -z "$PID" ] || ! wait_line_held; then
         echo "@@@ failed $label: the program did not take line 17"
         stop_program
         return 1

@@ -97,6 +97,14 @@ def expect_line_held_by(evidence, pid, edges="edge-rising edge-falling "):
                     evidence.text("held"))
 
 
+def expect_one_minute(evidence, lines):
+    """The closing line comes 60 s (and under a second more) after the
+    announcement, as timed-run stamped them."""
+    minute = (lines[-1][0] - lines[0][0]) / SECOND
+    evidence.require(f"\"exiting...\" came {minute:.3f} s after \"Watching Pin 17...\", not 60 s",
+                     60.0 <= minute <= 61.0)
+
+
 def expect_watch_with_edges(evidence, long_form, suffix):
     """The minute with the button's edges, as timed-run saw it."""
     start, pid, lines, end = parse_timed_run(evidence, "run")
@@ -142,10 +150,7 @@ def expect_watch_with_edges(evidence, long_form, suffix):
                          f" of the edge, made between {edge_before} and {toggle[2]} ns",
                          timestamp is not None and edge_before <= timestamp <= edge_after)
 
-    watching, exiting = lines[0][0], lines[-1][0]
-    minute = (exiting - watching) / SECOND
-    evidence.require(f"\"exiting...\" came {minute:.3f} s after \"Watching Pin 17...\", not 60 s",
-                     60.0 <= minute <= 61.0)
+    expect_one_minute(evidence, lines)
     # This kernel's line info shows no edge flags for a version-1 event
     # request; the reports above show the edges were detected.
     expect_line_held_by(evidence, pid, edges="edge-rising edge-falling " if long_form else "")
@@ -178,9 +183,7 @@ def check_clock_moved_during_quiet_minute(evidence):
     evidence.expect("the lines", ["Watching Pin 17...", "exiting..."], [line for _, line in lines])
     evidence.expect("standard error", "", evidence.text("err"))
     if len(lines) == 2:
-        minute = (lines[1][0] - lines[0][0]) / SECOND
-        evidence.require(f"\"exiting...\" came {minute:.3f} s after \"Watching Pin 17...\", not 60 s",
-                         60.0 <= minute <= 61.0)
+        expect_one_minute(evidence, lines)
     expect_line_held_by(evidence, pid)
     expect_line_freed(evidence)
 

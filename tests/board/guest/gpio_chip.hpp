@@ -1,4 +1,5 @@
-// What the guest tools share: opening the chip and failing loudly.
+// What the guest tools share: opening the chip, failing loudly, reading
+// the monotonic clock (the one the kernel stamps edges with).
 #pragma once
 
 #include <fcntl.h>
@@ -7,9 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace guest {
 
@@ -32,6 +35,12 @@ inline unsigned parseUnsigned(const char* text) {
         std::exit(125);
     }
     return static_cast<unsigned>(value);
+}
+
+inline std::int64_t monotonicNow() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 }  // namespace guest

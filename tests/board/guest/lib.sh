@@ -67,13 +67,17 @@ keep_run() {  # keep_run LABEL COMMAND [ARG]...
     keep "$label.err" "/tmp/$label.err"
 }
 
-# Waits up to 10 s until line 17 is held, then keeps what the kernel says
-# about it.
-keep_line_held() {  # keep_line_held LABEL
+# Waits up to 10 s until line 17 is held; fails if it never is.
+wait_line_held() {
     local i=0
     while line-info 17 | grep -q '^free' && [ $i -lt 100 ]; do usleep 100000; i=$((i + 1)); done
-    line-info 17 > /tmp/line-info 2>&1
-    keep "$1" /tmp/line-info
+    ! line-info 17 | grep -q '^free'
+}
+
+# Waits until line 17 is held, then keeps what the kernel says about it.
+keep_line_held() {  # keep_line_held LABEL
+    wait_line_held
+    keep_line_info "$1"
 }
 
 keep_line_info() {  # keep_line_info LABEL

@@ -9,22 +9,10 @@
 // when a user of the program sees each line.
 #include <sys/wait.h>
 
-#include <cstdint>
-#include <ctime>
 #include <cstdio>
 #include <string>
 
 #include "gpio_chip.hpp"
-
-namespace {
-
-long long monotonicNow() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -33,7 +21,7 @@ int main(int argc, char** argv) {
     }
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) < 0) guest::die("pipe");
-    const long long start = monotonicNow();
+    const long long start = guest::monotonicNow();
     const pid_t child = ::fork();
     if (child < 0) guest::die("fork");
     if (child == 0) {
@@ -50,7 +38,7 @@ int main(int argc, char** argv) {
         const ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
-        const long long now = monotonicNow();
+        const long long now = guest::monotonicNow();
         pending.append(buffer, static_cast<std::size_t>(got));
         std::size_t end;
         while ((end = pending.find('\n')) != std::string::npos) {
@@ -59,15 +47,19 @@ int main(int argc, char** argv) {
         }
         std::fflush(stdout);
     }
-    if (!pending.empty()) std::printf("%lld cut %s\n", monotonicNow(), pending.c_str());
+    if (!pending.empty()) {
+        const long long cut = guest::monotonicNow();
+        std::printf("%lld cut %s\n", cut, pending.c_str());
+    }
 
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    const long long end = guest::monotonicNow();
     if (WIFSIGNALED(status)) {
-        std::printf("%lld killed %d\n", monotonicNow(), WTERMSIG(status));
+        std::printf("%lld killed %d\n", end, WTERMSIG(status));
     } else {
-        std::printf("%lld exit %d\n", monotonicNow(), WEXITSTATUS(status));
+        std::printf("%lld exit %d\n", end, WEXITSTATUS(status));
     }
     return 0;
 }

@@ -17,12 +17,6 @@
 
 namespace {
 
-std::int64_t monotonicNow() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
 void sleepUntil(std::int64_t deadline) {
     const timespec at{static_cast<time_t>(deadline / 1'000'000'000),
                       static_cast<long>(deadline % 1'000'000'000)};
@@ -44,13 +38,13 @@ int main(int argc, char** argv) {
     const char* log = std::getenv("LOG");
     const bool logging = log != nullptr && std::strcmp(log, "1") == 0;
 
-    std::int64_t next = monotonicNow();
+    std::int64_t next = guest::monotonicNow();
     for (unsigned i = 0; count == 0 || i < count; ++i) {
         const bool press = i % 2 == 0;
         const char* value = press ? "pull-down" : "pull-up";
-        const std::int64_t before = monotonicNow();
+        const std::int64_t before = guest::monotonicNow();
         if (::pwrite(pull, value, std::strlen(value), 0) < 0) guest::die("write pull");
-        const std::int64_t after = monotonicNow();
+        const std::int64_t after = guest::monotonicNow();
         if (logging) {
             std::printf("%s %lld %lld\n", press ? "falling" : "rising", static_cast<long long>(before),
                         static_cast<long long>(after));
@@ -59,7 +53,7 @@ int main(int argc, char** argv) {
             // After a stall (the emulated CPU is shared with the host) the
             // missed slots are dropped, not made up in a burst: a burst
             // would keep the CPU from the watcher for as long as it lasts.
-            next = std::max(next + interval, monotonicNow());
+            next = std::max(next + interval, guest::monotonicNow());
             sleepUntil(next);
         }
     }
