@@ -10,9 +10,7 @@
 #include "line_request.hpp"
 #include "monotonic_sleep.hpp"
 #include "process_setup.hpp"
-#include "span_text.hpp"
 #include "wall_clock.hpp"
-#include "wall_clock_text.hpp"
 
 using namespace linewatch;
 
@@ -50,7 +48,7 @@ void announceWatch() {
 // Runs on the line's event thread, once per edge, in the kernel's order.
 void eventHandler(EdgeEvent event) {
     const WallClockReading now = readWallClock();  // first, so it is the moment of the report
-    printMessage(edgeReportLine(event, localWallClockText(now).view(), spanText(event.timestamp).view()).view());
+    printMessage(localEdgeReport(event, now).view());
 }
 
 int main() {

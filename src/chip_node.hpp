@@ -24,6 +24,6 @@ std::string sysfsDevicePath(std::string_view nodePath);
 bool sysfsTextNames(std::string_view sysfsBytes, DeviceNumber number);
 
 // Examines the node (never following a symbolic link) and its sysfs entry.
-std::optional<RequestError> checkCharacterDevice(const std::string& nodePath);
+[[nodiscard]] std::optional<RequestError> checkCharacterDevice(const std::string& nodePath);
 
 }  // namespace linewatch

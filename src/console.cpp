@@ -2,10 +2,13 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <mutex>
+
+#include "retry_interrupted.hpp"
 
 namespace linewatch {
 namespace {
@@ -28,20 +31,18 @@ std::mutex standardOutputLock;
 
 WriteOutcome writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written >= 0) {
+        const ssize_t written = retryInterrupted([&] { return ::write(fd, bytes.data(), bytes.size()); });
+        if (written > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(written));
             continue;
         }
-        if (errno == EINTR) continue;
+        // Nothing written and no error: the file takes no more, and asking
+        // again would only spin.
+        if (written == 0) return WriteOutcome::failed;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
             // Non-blocking output that is full: sleep until there is room.
             pollfd writable{fd, POLLOUT, 0};
-            int ready = 0;
-            do {
-                ready = ::poll(&writable, 1, -1);
-            } while (ready < 0 && errno == EINTR);
-            if (ready < 0) return WriteOutcome::failed;
+            if (retryInterrupted([&] { return ::poll(&writable, 1, -1); }) < 0) return WriteOutcome::failed;
             continue;
         }
         return errno == EPIPE ? WriteOutcome::brokenPipe : WriteOutcome::failed;
@@ -55,7 +56,19 @@ void printMessage(std::string_view message) {
 }
 
 void printFailure(std::string_view message) {
-    (void)writeAll(STDERR_FILENO, message);
+    // Only standard output's reader going away may end the process by
+    // SIGPIPE; a failure report meets a closed standard error with SIGPIPE
+    // held back in this thread, and the one it raises is taken back.
+    sigset_t pipeOnly;
+    sigset_t previous;
+    sigemptyset(&pipeOnly);
+    sigaddset(&pipeOnly, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipeOnly, &previous);
+    if (writeAll(STDERR_FILENO, message) == WriteOutcome::brokenPipe) {
+        const timespec now{};
+        ::sigtimedwait(&pipeOnly, nullptr, &now);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 }  // namespace linewatch

@@ -14,14 +14,16 @@ enum class WriteOutcome { written, failed, brokenPipe };
 
 // Writes all of bytes to fd: continues after short writes, repeats
 // interrupted ones, and on a non-blocking descriptor waits until it is
-// writable again instead of dropping the rest.
-WriteOutcome writeAll(int fd, std::string_view bytes);
+// writable again instead of dropping the rest. A write that takes nothing
+// fails the message.
+[[nodiscard]] WriteOutcome writeAll(int fd, std::string_view bytes);
 
 // One message to standard output. A failed write is lost without a word;
 // a broken pipe ends the process by SIGPIPE, even when SIGPIPE is ignored.
 void printMessage(std::string_view message);
 
-// One message to standard error, for internal failures only.
+// One message to standard error, for internal failures only. A closed
+// standard error loses it but never ends the process by SIGPIPE.
 void printFailure(std::string_view message);
 
 }  // namespace linewatch

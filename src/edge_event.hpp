@@ -15,4 +15,8 @@ struct EdgeEvent {
     std::uint32_t lineSequence = 0;  // on this line; 0 when the kernel gives none
 };
 
+// Receives the edges of a requested line, one call at a time, in the
+// kernel's order, on the line's event thread.
+using EdgeHandler = void (*)(EdgeEvent);
+
 }  // namespace linewatch

@@ -5,6 +5,7 @@
 
 #include "edge_event.hpp"
 #include "fixed_text.hpp"
+#include "wall_clock.hpp"
 
 namespace linewatch {
 
@@ -21,5 +22,10 @@ std::string_view edgeName(std::int32_t kind);
 //   event: 17 rising  2020-03-01T12:34:56.5+01:00 (1h2m3.456789012s)
 EdgeReportLine edgeReportLine(const EdgeEvent& event, std::string_view wallClockText,
                               std::string_view spanText);
+
+// The whole report of an edge seen at the wall-clock reading now: its
+// line with the wall-clock text in the local time zone and the span text of
+// the kernel's timestamp. The first call sets up the local zone.
+EdgeReportLine localEdgeReport(const EdgeEvent& event, WallClockReading now);
 
 }  // namespace linewatch

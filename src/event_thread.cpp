@@ -1,41 +1,62 @@
 #include "event_thread.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "console.hpp"
 #include "fixed_text.hpp"
+#include "retry_interrupted.hpp"
 #include "system_error_text.hpp"
+#include "unique_fd.hpp"
 
 namespace linewatch {
+
+struct EventThread::Shared {
+    int lineFd = -1;
+    LineInterface interface = LineInterface::v2;
+    std::int32_t lineOffset = 0;
+    EdgeHandler handler = nullptr;
+    UniqueFd epoll;
+    UniqueFd wake;  // an eventfd written once to stop the thread
+    std::atomic<bool> stopping{false};
+    pthread_t thread{};
+};
+
 namespace {
 
 // Room for the handler's rendering and the first-use zone set-up; far more
 // than either needs.
 constexpr std::size_t eventThreadStack = 256 * 1024;
 
+constexpr std::size_t v2Size = recordSize(LineInterface::v2);
+constexpr std::size_t v1Size = recordSize(LineInterface::v1);
+
 enum class Delivery { goOn, lastDrain, end };
 
 // Hands every queued record to the handler, one read per record, until the
-// kernel's queue is empty or a stop is asked for.
-void drainQueue(EventThread::Shared& shared) {
-    alignas(8) std::byte record[recordSize(LineInterface::v2)];
+// kernel's queue is empty or a stop is asked for. Says end when no record
+// can ever come again.
+Delivery drainQueue(EventThread::Shared& shared) {
+    alignas(8) std::byte record[v2Size];
     const std::size_t size = recordSize(shared.interface);
     while (!shared.stopping.load(std::memory_order_acquire)) {
-        const ssize_t got = ::read(shared.lineFd, record, size);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return;  // EAGAIN: empty; anything else: nothing to deliver
+        const ssize_t got = retryInterrupted([&] { return ::read(shared.lineFd, record, size); });
+        if (got == 0) return Delivery::end;   // the end of the line's file: nothing more comes
+        if (got < 0) return Delivery::goOn;   // EAGAIN: empty; anything else: nothing to deliver
         if (static_cast<std::size_t>(got) != size) continue;  // never half a record
         if (shared.interface == LineInterface::v2) {
-            shared.handler(decodeV2Record(std::span<const std::byte, 48>(record, 48)));
+            shared.handler(decodeV2Record(std::span<const std::byte, v2Size>(record, v2Size)));
         } else {
-            shared.handler(decodeV1Record(std::span<const std::byte, 16>(record, 16), shared.lineOffset));
+            shared.handler(decodeV1Record(std::span<const std::byte, v1Size>(record, v1Size), shared.lineOffset));
         }
     }
+    return Delivery::end;
 }
 
 [[noreturn]] void dieOfWaitFailure(int number) {
@@ -50,9 +71,8 @@ void drainQueue(EventThread::Shared& shared) {
 // Sleeps in the kernel until a record or the stop arrives.
 Delivery waitForKernel(EventThread::Shared& shared) {
     epoll_event ready[2];
-    const int count = ::epoll_wait(shared.epoll.get(), ready, 2, -1);
+    const int count = retryInterrupted([&] { return ::epoll_wait(shared.epoll.get(), ready, 2, -1); });
     if (count < 0) {
-        if (errno == EINTR) return Delivery::goOn;
         // The descriptors are gone: nothing more can come, end quietly.
         if (errno == EBADF || errno == EINVAL) return Delivery::end;
         dieOfWaitFailure(errno);
@@ -70,8 +90,7 @@ void* runEventThread(void* argument) {
     auto& shared = *static_cast<EventThread::Shared*>(argument);
     Delivery next = Delivery::goOn;
     while (next != Delivery::end) {
-        drainQueue(shared);
-        if (next == Delivery::lastDrain || shared.stopping.load(std::memory_order_acquire)) break;
+        if (drainQueue(shared) == Delivery::end || next == Delivery::lastDrain) break;
         next = waitForKernel(shared);
     }
     return nullptr;
@@ -85,6 +104,10 @@ int watch(int epoll, int fd) {
 }
 
 }  // namespace
+
+EventThread::EventThread(std::unique_ptr<Shared> shared) : shared_(std::move(shared)) {}
+EventThread::EventThread(EventThread&&) noexcept = default;
+EventThread::~EventThread() { stop(); }
 
 Result<EventThread, int> EventThread::start(int lineFd, LineInterface interface,
                                             std::int32_t lineOffset, EdgeHandler handler) {
@@ -107,8 +130,8 @@ Result<EventThread, int> EventThread::start(int lineFd, LineInterface interface,
 
     pthread_attr_t attributes;
     if (const int error = ::pthread_attr_init(&attributes)) return error;
-    ::pthread_attr_setstacksize(&attributes, eventThreadStack);
-    const int error = ::pthread_create(&shared->thread, &attributes, runEventThread, shared.get());
+    int error = ::pthread_attr_setstacksize(&attributes, eventThreadStack);
+    if (error == 0) error = ::pthread_create(&shared->thread, &attributes, runEventThread, shared.get());
     ::pthread_attr_destroy(&attributes);
     if (error != 0) return error;
     return EventThread(std::move(shared));

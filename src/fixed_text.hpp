@@ -46,6 +46,18 @@ public:
         appendUnsigned(magnitude, minDigits);
     }
 
+    // A decimal fraction of places digits (value < 10^places): "." and its
+    // digits without the trailing zeros, or nothing at all when it is 0.
+    constexpr void appendFraction(std::uint64_t value, std::size_t places) {
+        if (value == 0) return;
+        while (value % 10 == 0) {
+            value /= 10;
+            --places;
+        }
+        append('.');
+        appendUnsigned(value, places);
+    }
+
     constexpr std::string_view view() const { return {bytes_.data(), size_}; }
     constexpr std::size_t size() const { return size_; }
     constexpr void clear() { size_ = 0; }

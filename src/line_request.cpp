@@ -41,6 +41,8 @@ Result<LineRequest, RequestError> requestLine(std::string_view chipName, std::in
     const std::string nodePath = chipNodePath(chipName);
     if (auto refusal = checkCharacterDevice(nodePath)) return *std::move(refusal);
 
+    // Deliberately no retry on EINTR here or below: a refused step is
+    // reported as it came, never made again.
     const UniqueFd chip(::open(nodePath.c_str(), O_RDONLY | O_CLOEXEC));
     if (!chip.valid()) return RequestError::path("open", nodePath, errno);
     const ConsumerLabel label = consumerLabel(::getpid());
@@ -61,11 +63,11 @@ Result<LineRequest, RequestError> requestLine(std::string_view chipName, std::in
     return LineRequest(std::move(line.value()), std::move(events.value()));
 }
 
-std::optional<int> LineRequest::release() {
-    if (!line_.valid()) return EBADF;
+ReleaseOutcome LineRequest::release() {
+    if (!line_.valid()) return ReleaseOutcome::releasedAlready;
     events_.reset();  // joins the event thread before its descriptor goes
     line_.reset();
-    return std::nullopt;
+    return ReleaseOutcome::released;
 }
 
 }  // namespace linewatch

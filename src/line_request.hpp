@@ -15,18 +15,19 @@
 
 namespace linewatch {
 
+enum class ReleaseOutcome { released, releasedAlready };
+
 // A granted line. Its one owner gives it back with release(), or by letting
 // it go out of scope.
 class LineRequest {
 public:
     LineRequest(LineRequest&&) noexcept = default;
     LineRequest& operator=(LineRequest&&) = delete;
-    ~LineRequest() { (void)release(); }
+    ~LineRequest() { release(); }
 
     // Stops edge delivery, waits for a running handler call to finish, then
-    // closes the line. No handler call begins once it has returned. The error
-    // (EBADF) says only that the line was released already.
-    std::optional<int> release();
+    // closes the line. No handler call begins once it has returned.
+    ReleaseOutcome release();
 
 private:
     friend Result<LineRequest, RequestError> requestLine(std::string_view, std::int32_t,
@@ -40,8 +41,9 @@ private:
 
 // Opens the chip, asks for the line and starts edge delivery before
 // returning, so the handler may run before the caller sees the result. The
-// chip itself is closed again on every path.
-Result<LineRequest, RequestError> requestLine(std::string_view chipName, std::int32_t offset,
+// chip itself is closed again on every path. Nothing is retried: every
+// refusal, an interrupted one too, goes back to the caller as it came.
+[[nodiscard]] Result<LineRequest, RequestError> requestLine(std::string_view chipName, std::int32_t offset,
                                               std::initializer_list<LineSetting> settings);
 
 }  // namespace linewatch

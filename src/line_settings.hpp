@@ -14,8 +14,6 @@
 
 namespace linewatch {
 
-using EdgeHandler = void (*)(EdgeEvent);
-
 struct PullUpBias {};
 struct BothEdgesDetection {};  // detecting edges also makes the line an input
 struct EventHandlerSetting {

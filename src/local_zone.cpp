@@ -5,20 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <string>
 
+#include "retry_interrupted.hpp"
 #include "unique_fd.hpp"
 
 namespace linewatch {
 
 std::optional<std::vector<std::uint8_t>> readZoneFile(const char* path) {
-    int fd = -1;
-    do {
-        fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    const UniqueFd file(fd);
+    const UniqueFd file(retryInterrupted([&] { return ::open(path, O_RDONLY | O_CLOEXEC); }));
     if (!file.valid()) return std::nullopt;
 
     struct stat status {};
@@ -38,12 +34,10 @@ std::optional<std::vector<std::uint8_t>> readZoneFile(const char* path) {
     std::size_t filled = 0;
     while (filled < readLimit) {
         if (bytes.size() == filled) bytes.resize(std::min(readLimit, filled + chunk));
-        const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
+        const ssize_t got =
+            retryInterrupted([&] { return ::read(file.get(), bytes.data() + filled, bytes.size() - filled); });
         if (got == 0) break;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
+        if (got < 0) return std::nullopt;
         filled += static_cast<std::size_t>(got);
     }
     if (filled > maxZoneFileSize) return std::nullopt;

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "retry_interrupted.hpp"
+
 namespace linewatch {
 
 void sleepMonotonic(std::int64_t nanoseconds) {
@@ -13,8 +15,11 @@ void sleepMonotonic(std::int64_t nanoseconds) {
     const std::int64_t total = deadline.tv_nsec + nanoseconds % perSecond;
     deadline.tv_sec += static_cast<time_t>(nanoseconds / perSecond + total / perSecond);
     deadline.tv_nsec = static_cast<long>(total % perSecond);
-    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-    }
+    // clock_nanosleep returns its error instead of setting errno.
+    retryInterrupted([&] {
+        errno = ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
+        return errno == 0 ? 0 : -1;
+    });
 }
 
 }  // namespace linewatch

@@ -3,29 +3,26 @@
 #include "system_error_text.hpp"
 
 namespace linewatch {
+namespace {
 
-RequestError RequestError::facility(Finding finding) {
-    return RequestError(Form::facility, finding, "", {}, 0);
-}
+struct ErrorText {
+    std::string operator()(const RequestError::Facility& facility) const {
+        return facility.finding == RequestError::Finding::invalidOffset ? "invalid offset"
+                                                                        : "not a character device";
+    }
+    std::string operator()(const RequestError::Path& path) const {
+        return std::string(path.operation) + " " + path.path + ": " +
+               std::string(systemErrorText(path.number).view());
+    }
+    std::string operator()(const RequestError::System& system) const {
+        return std::string(systemErrorText(system.number).view());
+    }
+};
 
-RequestError RequestError::path(const char* operation, std::string nodePath, int number) {
-    return RequestError(Form::path, Finding::notCharacterDevice, operation, std::move(nodePath), number);
-}
-
-RequestError RequestError::system(int number) {
-    return RequestError(Form::system, Finding::notCharacterDevice, "", {}, number);
-}
+}  // namespace
 
 std::string RequestError::text() const {
-    switch (form_) {
-    case Form::facility:
-        return finding_ == Finding::invalidOffset ? "invalid offset" : "not a character device";
-    case Form::path:
-        return std::string(operation_) + " " + path_ + ": " + std::string(systemErrorText(number_).view());
-    case Form::system:
-        break;
-    }
-    return std::string(systemErrorText(number_).view());
+    return std::visit(ErrorText{}, form_);
 }
 
 }  // namespace linewatch

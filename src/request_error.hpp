@@ -3,37 +3,52 @@
 #pragma once
 
 #include <string>
+#include <variant>
 
 namespace linewatch {
 
 class RequestError {
 public:
-    enum class Form { facility, path, system };
     enum class Finding { notCharacterDevice, invalidOffset };
 
-    static RequestError facility(Finding finding);
-    // operation is a fixed word such as "lstat" or "open".
-    static RequestError path(const char* operation, std::string path, int number);
-    static RequestError system(int number);
+    // The facility found the node or the offset unfit itself.
+    struct Facility {
+        Finding finding;
+    };
+    // An operation on the node failed; operation is a fixed word such as
+    // "lstat" or "open".
+    struct Path {
+        const char* operation;
+        std::string path;
+        int number;
+    };
+    // The kernel refused with an error number alone.
+    struct System {
+        int number;
+    };
+    using Form = std::variant<Facility, Path, System>;
 
-    Form form() const { return form_; }
-    // The error number for the path and system forms, 0 for the facility's own.
-    int number() const { return number_; }
+    static RequestError facility(Finding finding) { return RequestError(Facility{finding}); }
+    static RequestError path(const char* operation, std::string path, int number) {
+        return RequestError(Path{operation, std::move(path), number});
+    }
+    static RequestError system(int number) { return RequestError(System{number}); }
+
+    const Form& form() const { return form_; }
+
     // Only a bare error number counts: a path error that wraps the same
     // number is a different statement about a different step.
-    bool isSystemError(int number) const { return form_ == Form::system && number_ == number; }
+    bool isSystemError(int number) const {
+        const System* bare = std::get_if<System>(&form_);
+        return bare != nullptr && bare->number == number;
+    }
 
     std::string text() const;
 
 private:
-    RequestError(Form form, Finding finding, const char* operation, std::string path, int number)
-        : form_(form), finding_(finding), operation_(operation), path_(std::move(path)), number_(number) {}
+    explicit RequestError(Form form) : form_(std::move(form)) {}
 
     Form form_;
-    Finding finding_;
-    const char* operation_;
-    std::string path_;
-    int number_;
 };
 
 }  // namespace linewatch

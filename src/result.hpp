@@ -6,8 +6,10 @@
 
 namespace linewatch {
 
+// Dropping one unread is always a mistake: the error goes unseen, and a
+// value that owns something (a granted line) is given up at once.
 template <typename Value, typename Error>
-class Result {
+class [[nodiscard]] Result {
 public:
     Result(Value value) : state_(std::in_place_index<0>, std::move(value)) {}
     Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}

@@ -15,15 +15,7 @@ constexpr std::uint64_t powerOfTen(std::size_t places) {
 void appendScaled(SpanText& text, std::uint64_t magnitude, std::size_t places) {
     const std::uint64_t scale = powerOfTen(places);
     text.appendUnsigned(magnitude / scale);
-    std::uint64_t fraction = magnitude % scale;
-    if (fraction == 0) return;
-    std::size_t kept = places;
-    while (fraction % 10 == 0) {
-        fraction /= 10;
-        --kept;
-    }
-    text.append('.');
-    text.appendUnsigned(fraction, kept);
+    text.appendFraction(magnitude % scale, places);
 }
 
 }  // namespace

@@ -34,16 +34,7 @@ WallClockText wallClockText(WallClockReading reading, std::int32_t offsetSeconds
     text.append(':');
     text.appendUnsigned(static_cast<std::uint64_t>(secondOfDay % 60), 2);
 
-    if (nanoseconds != 0) {
-        std::uint64_t fraction = static_cast<std::uint64_t>(nanoseconds);
-        std::size_t digits = 9;
-        while (fraction % 10 == 0) {
-            fraction /= 10;
-            --digits;
-        }
-        text.append('.');
-        text.appendUnsigned(fraction, digits);
-    }
+    text.appendFraction(static_cast<std::uint64_t>(nanoseconds), 9);
 
     if (offsetSeconds == 0) {
         text.append('Z');

@@ -1,5 +1,5 @@
-// render-lines COUNT [PART]: renders COUNT edge report lines the way
-// linewatch's event handler does, from made-up readings, so callgrind can
+// render-lines COUNT [PART]: renders COUNT edge report lines with
+// linewatch's own report function, from made-up readings, so callgrind can
 // count the instructions one line costs. PART picks what is rendered:
 //   all   the wall-clock text, the span text and the line (the default)
 //   wall  only the wall-clock text in the local zone
@@ -48,6 +48,11 @@ int main(int argc, char** argv) {
         event.kind = i % 2 == 0 ? fallingEdge : risingEdge;
         event.sequence = static_cast<std::uint32_t>(i + 1);
         event.lineSequence = event.sequence;
+        if (wall && span && line) {
+            // The whole report, exactly as linewatch's event handler makes it.
+            checksum += localEdgeReport(event, reading).size();
+            continue;
+        }
         const WallClockText wallText = wall ? localWallClockText(reading) : fixedWall;
         const SpanText spanTextNow = span ? spanText(timestamp) : fixedSpan;
         checksum += wallText.size() + spanTextNow.size();

@@ -2,11 +2,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <thread>
 
@@ -125,6 +131,55 @@ TEST(Console, FailedWriteIsReportedAndDropped) {
         printMessage("lost too\n");
     });
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Makes every write() to fd in this process return 0 without an error, as
+// some files do: a seccomp filter answering with "error 0". False where
+// filters cannot be installed (qemu-user refuses them).
+bool makeWritesTakeNothing(int fd) {
+#if defined(__x86_64__)
+    constexpr std::uint32_t thisArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr std::uint32_t thisArch = AUDIT_ARCH_AARCH64;
+#elif defined(__arm__)
+    constexpr std::uint32_t thisArch = AUDIT_ARCH_ARM;
+#else
+    return false;
+#endif
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, thisArch, 0, 4),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_write, 0, 2),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args)),  // low word of fd
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(fd), 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | 0),
+    };
+    const sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
+}
+
+// A write that takes nothing fails the message instead of being asked
+// again for ever (with the output lock held, which would stop both threads).
+TEST(Console, WriteThatTakesNothingFailsTheMessage) {
+    constexpr int cannotFilter = 77;
+    Pipe pipe = makePipe();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(5);  // a writer stuck in its loop dies of SIGALRM
+        if (!makeWritesTakeNothing(pipe.writer.get())) ::_exit(cannotFilter);
+        const bool failed = writeAll(pipe.writer.get(), "taken by nobody\n") == WriteOutcome::failed;
+        ::dup2(pipe.writer.get(), STDOUT_FILENO);
+        printMessage("lost\n");  // returns, and so does the next one
+        printMessage("lost too\n");
+        ::_exit(failed ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == cannotFilter) GTEST_SKIP() << "no seccomp filters here";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 // A reader that is gone ends the process by SIGPIPE, even when the parent

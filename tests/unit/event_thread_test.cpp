@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,6 +10,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "unique_fd.hpp"
 
 namespace linewatch {
 namespace {
@@ -117,9 +120,18 @@ TEST_F(EventThreadTest, NoCallAfterStopWhileRecordsPourIn) {
     EXPECT_EQ(callsAfterRelease.load(), 0);
 }
 
+// CPU time of the whole process (every thread), in microseconds.
+std::int64_t processCpuMicroseconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1'000'000LL + usage.ru_utime.tv_usec +
+           usage.ru_stime.tv_usec;
+}
+
 // The writer going away (as a chip being removed does to a line) ends
-// delivery without spinning; stop afterwards still returns. A record queued
-// just before the hang-up, usually seen by the same wake-up, still arrives.
+// delivery, and the thread then sleeps or ends instead of spinning on the
+// end of the file; stop afterwards still returns. A record queued just
+// before the hang-up, usually seen by the same wake-up, still arrives.
 TEST_F(EventThreadTest, HangUpEndsDeliveryQuietly) {
     auto events = EventThread::start(line_.get(), LineInterface::v2, 17, recordEdge);
     ASSERT_TRUE(events.ok());
@@ -127,9 +139,14 @@ TEST_F(EventThreadTest, HangUpEndsDeliveryQuietly) {
     queueV2(1);
     kernel_.reset();
     waitForCount(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::int64_t cpuBefore = processCpuMicroseconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::int64_t cpuSpent = processCpuMicroseconds() - cpuBefore;
     events.value().stop();
     EXPECT_EQ(seen.size(), 1u);
+    // A thread that kept reading the end of the file would burn the whole
+    // 300 ms; an idle process spends next to nothing.
+    EXPECT_LT(cpuSpent, 60'000) << "microseconds of CPU while nothing could come";
 }
 
 }  // namespace

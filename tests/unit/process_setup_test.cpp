@@ -85,5 +85,26 @@ TEST(ProcessSetup, UncaughtFailureEndsWithStatusTwoAndAReport) {
     EXPECT_EQ(terminated.standardError, "linewatch: internal failure\n");
 }
 
+// The report of an internal failure meets a standard error whose reader is
+// gone: the report is lost, but the status is still 2, not death by
+// SIGPIPE (that belongs to standard output alone).
+TEST(ProcessSetup, UncaughtFailureWithStandardErrorClosedStillEndsWithStatusTwo) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(ends[1], STDERR_FILENO);
+        ::signal(SIGPIPE, SIG_DFL);
+        prepareProcess();
+        []() noexcept { failWith("nobody hears this"); }();
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "status " << status;
+}
+
 }  // namespace
 }  // namespace linewatch
