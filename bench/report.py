@@ -13,15 +13,14 @@ import binascii
 import re
 import statistics
 import sys
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "board"))
-from board_log import SECOND, read_log, span_nanoseconds  # noqa: E402
+# The board's log reader and linewatch's report line, shared with the board
+# checks; bench/run.sh puts tests/board on PYTHONPATH.
+from board_log import SECOND, parse_report_line, read_log, span_nanoseconds
 
 TITLES = {"linewatch": "linewatch", "gpiomon": "gpiomon 1.6.3", "gpio_event_mon": "gpio-event-mon"}
 PEERS = [("gpiomon", TITLES["gpiomon"]), ("gpio_event_mon", TITLES["gpio_event_mon"])]
 
-LINEWATCH = re.compile(r"event:(?: #(\d+)\((\d+)\))? +17 (rising |falling) (\S+) \((\S+)\)")
 GPIOMON = re.compile(r"event: +(RISING|FALLING) EDGE offset: 17 timestamp: \[ *(\d+)\.(\d{9})\]")
 EVENT_MON = re.compile(r"GPIO EVENT at (\d+) on line 17 \((\d+)\|(\d+)\) (rising|falling) edge")
 
@@ -32,12 +31,12 @@ class Broken(Exception):
 
 def parse_report(text):
     """(kernel timestamp ns, sequence number or None) of a report line, or None."""
-    match = LINEWATCH.fullmatch(text)
-    if match:
-        stamp = span_nanoseconds(match.group(5))
+    fields = parse_report_line(text)
+    if fields:
+        stamp = span_nanoseconds(fields.span)
         if stamp is None:
             return None
-        return stamp, int(match.group(1)) if match.group(1) else None
+        return stamp, int(fields.sequence) if fields.sequence else None
     match = GPIOMON.fullmatch(text)
     if match:
         return int(match.group(2)) * SECOND + int(match.group(3)), None

@@ -106,7 +106,7 @@ for part in all wall span line; do
     done
 done
 
-python3 bench/report.py --log "$out/board.log" --callgrind "$callgrind" --mode "$mode" \
+PYTHONPATH=tests/board python3 bench/report.py --log "$out/board.log" --callgrind "$callgrind" --mode "$mode" \
     --build-arm build-arm --markdown "$out/results.md" \
     --board-seconds "$board_seconds" --total-seconds "$(( $(date +%s) - started ))"
 echo "The table is in $out/results.md; the board's console in $out/board.log"

@@ -16,6 +16,7 @@
 
 #include "span_text.hpp"
 #include "wall_clock_text.hpp"
+#include "require.hpp"
 
 namespace {
 
@@ -23,14 +24,6 @@ using Wide = __int128;
 using UWide = unsigned __int128;
 
 constexpr std::int64_t int64Min = std::numeric_limits<std::int64_t>::min();
-
-// Names the broken property and stops the run, which libFuzzer reports
-// as a crash with the input that caused it.
-[[noreturn]] void fail(const char* property, int line) {
-    std::fprintf(stderr, "%s:%d: property broken: %s\n", __FILE__, line, property);
-    std::abort();
-}
-#define REQUIRE(property) ((property) ? void() : fail(#property, __LINE__))
 
 bool isLeap(Wide year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;

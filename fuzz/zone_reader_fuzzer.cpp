@@ -14,6 +14,7 @@
 
 #include "tzif.hpp"
 #include "wall_clock_text.hpp"
+#include "require.hpp"
 
 namespace {
 
@@ -23,14 +24,6 @@ using linewatch::Zone;
 
 constexpr std::int64_t int64Min = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t int64Max = std::numeric_limits<std::int64_t>::max();
-
-// Names the broken property and stops the run, which libFuzzer reports
-// as a crash with the input that caused it.
-[[noreturn]] void fail(const char* property, int line) {
-    std::fprintf(stderr, "%s:%d: property broken: %s\n", __FILE__, line, property);
-    std::abort();
-}
-#define REQUIRE(property) ((property) ? void() : fail(#property, __LINE__))
 
 // What a well-formed file holds, read by the plain reader.
 struct PlainZone {

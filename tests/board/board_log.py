@@ -1,11 +1,18 @@
 """What the emulated board sends back over its console (see guest/lib.sh),
-and the one text of linewatch's that the host reads as a number."""
+and the texts of linewatch's that the host reads: its report line and the
+span text in it."""
 import base64
 import gzip
 import re
+from collections import namedtuple
 from decimal import Decimal
+from pathlib import Path
 
 SECOND = 1_000_000_000
+# One whole report line, long or short form, as an extended regular
+# expression that the board's awk reads too.
+REPORT_LINE = re.compile(Path(__file__).with_name("report_line.ere").read_text(encoding="utf-8").strip())
+ReportLine = namedtuple("ReportLine", "sequence line_sequence edge wall span")
 SPAN = re.compile(r"(-)?(?:(\d+)h)?(?:(\d+)m)?(\d+)(?:\.(\d*[1-9]))?(ns|µs|ms|s)")
 
 
@@ -50,3 +57,13 @@ def span_nanoseconds(text):
     if total != int(total):
         return None
     return -int(total) if sign else int(total)
+
+
+def parse_report_line(text):
+    """The fields of a report line (sequence numbers None in the short form),
+    or None for anything else."""
+    match = REPORT_LINE.search(text)
+    if not match:
+        return None
+    _, sequence, line_sequence, edge, wall, _, _, span, _ = match.groups()
+    return ReportLine(sequence, line_sequence, edge.strip(), wall, span)

@@ -21,7 +21,7 @@ cp "$board"/modules/*.ko "$root/lib/modules/"
 cp "$arm_build/linewatch" "$arm_build/linewatch-short-watch" "$arm_build"/guest/* "$root/bin/"
 cp /usr/share/zoneinfo/Europe/Berlin "$root/usr/share/zoneinfo/Europe/"
 cp "$here/guest/init.sh" "$root/init"
-cp "$here/guest/lib.sh" "$here/guest/check_cycle.awk" "$root/scenarios/"
+cp "$here/guest/lib.sh" "$here/guest/check_cycle.awk" "$here/report_line.ere" "$root/scenarios/"
 cp "$group" "$root/scenarios/group.sh"
 if [ -n "${BOARD_EXTRA_ROOT:-}" ]; then
     cp -a "$BOARD_EXTRA_ROOT"/. "$root/"

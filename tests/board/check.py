@@ -13,12 +13,10 @@ import re
 import sys
 from decimal import Decimal
 
-from board_log import SECOND, read_log, span_nanoseconds
+from board_log import SECOND, parse_report_line, read_log, span_nanoseconds
 
 HINT = ("Note that the WithPullUp option requires kernel V5.5 or later"
         " - check your kernel version.")
-LONG_REPORT = re.compile(r"event: #(\d+)\((\d+)\) 17 (rising |falling) (\S+) \((\S+)\)")
-SHORT_REPORT = re.compile(r"event: 17 (rising |falling) (\S+) \((\S+)\)")
 WALL_CLOCK = re.compile(r"(-?\d{4,})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)(?:\.(\d{0,8}[1-9]))?"
                         r"(Z|[+-]\d\d:\d\d)")
 
@@ -123,18 +121,16 @@ def expect_watch_with_edges(evidence, long_form, suffix):
     evidence.expect("number of edge reports", len(toggles), len(reports))
 
     for number, (report, toggle) in enumerate(zip(reports, toggles), start=1):
-        match = (LONG_REPORT if long_form else SHORT_REPORT).fullmatch(report)
-        if not match:
+        fields = parse_report_line(report)
+        if not fields or (fields.sequence is not None) != long_form:
             form = "long" if long_form else "short"
             evidence.failures.append(f"report {number} is not in the {form} form: {report!r}")
             continue
         if long_form:
-            sequence, line_sequence, edge, wall, span = match.groups()
             evidence.expect(f"report {number}: sequence numbers", (str(number), str(number)),
-                            (sequence, line_sequence))
-        else:
-            edge, wall, span = match.groups()
-        evidence.expect(f"report {number}: edge", toggle[0], edge.strip())
+                            (fields.sequence, fields.line_sequence))
+        edge, wall, span = fields.edge, fields.wall, fields.span
+        evidence.expect(f"report {number}: edge", toggle[0], edge)
 
         instant, zone = wall_clock_instant(wall)
         evidence.expect(f"report {number}: zone suffix of {wall!r}", suffix, zone)
@@ -215,8 +211,9 @@ def check_slow_reader_on_nonblocking_pipe(evidence):
         (str(n), str(n), edge) for n, (edge, _, _) in enumerate(toggles, start=1)] + [("exiting...",)]
     actual = []
     for line in lines:
-        match = LONG_REPORT.fullmatch(line)
-        actual.append((match.group(1), match.group(2), match.group(3).strip()) if match else (line,))
+        fields = parse_report_line(line)
+        long_form = fields and fields.sequence is not None
+        actual.append((fields.sequence, fields.line_sequence, fields.edge) if long_form else (line,))
     evidence.expect("the lines (sequence numbers and edges of the reports)", expected, actual)
     expect_line_freed(evidence)
 

@@ -89,7 +89,10 @@ cp "$work/linux-source-6.1/drivers/gpio/gpio-sim.c" "$work/linux-source-6.1/driv
 sed -i 's/handle_simple_irq(irq_to_desc(irqnum));/generic_handle_irq(irqnum);/' "$module/irq_sim.c"
 # modpost built for this machine rejects the device-tree table in a cross
 # build; chips made through configfs do not need it.
+grep -q '^MODULE_DEVICE_TABLE(of,' "$module/gpio-sim.c"
 sed -i '/^MODULE_DEVICE_TABLE(of,/d' "$module/gpio-sim.c"
+# Both edits must have found their line: a changed source fails here,
+# not later with a puzzling build or load error.
 grep -q 'generic_handle_irq(irqnum);' "$module/irq_sim.c"
 printf 'obj-m := gpiosim.o\ngpiosim-y := gpio-sim.o irq_sim.o\n' > "$module/Kbuild"
 make -s ARCH=arm CROSS_COMPILE=arm-linux-gnueabihf- -C "$headers" M="$module" modules >&2

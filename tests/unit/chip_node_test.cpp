@@ -4,9 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
+
+#include "temporary_directory.hpp"
 
 namespace linewatch {
 namespace {
@@ -61,13 +62,9 @@ TEST(ChipNode, SysfsTextMustMatchExactlyBeforeItsLastByte) {
 // before anything is opened.
 class ChipNodeCheck : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/chip-node-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
-    std::string dir_;
+    void SetUp() override { ASSERT_FALSE(directory_.path().empty()); }
+    TemporaryDirectory directory_;
+    const std::string dir_ = directory_.path().string();
 };
 
 TEST_F(ChipNodeCheck, MissingNodeIsAPathError) {

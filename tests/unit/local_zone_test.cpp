@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "temporary_directory.hpp"
 #include "tzif_builder.hpp"
 #include "wall_clock_text.hpp"
 
@@ -39,26 +40,6 @@ void writeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     ASSERT_TRUE(out.good()) << path;
 }
-
-// A fresh temporary directory, removed with everything in it afterwards.
-class TemporaryDirectory {
-public:
-    TemporaryDirectory() {
-        std::string pattern = (fs::temp_directory_path() / "linewatch-zone-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~TemporaryDirectory() {
-        std::error_code ignored;
-        if (!path_.empty()) fs::remove_all(path_, ignored);
-    }
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 // Three zone directories, written with a trailing "/" like the system's,
 // and a localtime path, all under one temporary directory.

@@ -2,10 +2,14 @@
 # announcement and one closing line in that order, edge reports in the
 # kernel's order (sequence numbers rising). Prints "ok <reports>
 # <reports after the closing line> <sequence gaps>" or "bad <reason>".
-BEGIN { watching = 0; exiting = 0; reports = 0; late = 0; gaps = 0; last = 0; bad = "" }
+# The report line's pattern is shared with the host's checks.
+BEGIN {
+    getline report < "/scenarios/report_line.ere"
+    watching = 0; exiting = 0; reports = 0; late = 0; gaps = 0; last = 0; bad = ""
+}
 $0 == "Watching Pin 17..." { watching++; if (exiting) bad = "announcement after closing line"; next }
 $0 == "exiting..." { exiting++; if (!watching) bad = "closing line before announcement"; next }
-/^event: #[0-9]+\([0-9]+\) 17 (rising  |falling )-?[0-9][0-9][0-9][0-9]+-[0-9][0-9]-[0-9][0-9]T[0-9][0-9]:[0-9][0-9]:[0-9][0-9](\.[0-9]+)?(Z|[+-][0-9][0-9]:[0-9][0-9]) \(-?[0-9hm.]+(ns|µs|ms|s)\)$/ {
+$0 ~ report && $2 ~ /^#/ {
     sequence = substr($2, 2) + 0
     if (sequence <= last) bad = "sequence " sequence " after " last
     if (last && sequence > last + 1) gaps += sequence - last - 1

@@ -39,9 +39,17 @@ make_chip() {
     local name
     name=$(cat "$SIM/dev_name")
     PULL17="/sys/devices/platform/$name/gpiochip0/sim_gpio17/pull"
+    wait_until [ -c /dev/gpiochip0 ]
+}
+
+# Runs "$@" every 100 ms until it succeeds; fails if it has not within 10 s.
+wait_until() {
     local i=0
-    while [ ! -c /dev/gpiochip0 ] && [ $i -lt 50 ]; do usleep 100000; i=$((i + 1)); done
-    [ -c /dev/gpiochip0 ]
+    until "$@"; do
+        [ $i -ge 100 ] && return 1
+        usleep 100000
+        i=$((i + 1))
+    done
 }
 
 keep() {  # keep LABEL FILE
@@ -67,11 +75,13 @@ keep_run() {  # keep_run LABEL COMMAND [ARG]...
     keep "$label.err" "/tmp/$label.err"
 }
 
+line_held() {
+    ! line-info 17 | grep -q '^free'
+}
+
 # Waits up to 10 s until line 17 is held; fails if it never is.
 wait_line_held() {
-    local i=0
-    while line-info 17 | grep -q '^free' && [ $i -lt 100 ]; do usleep 100000; i=$((i + 1)); done
-    ! line-info 17 | grep -q '^free'
+    wait_until line_held
 }
 
 # Waits until line 17 is held, then keeps what the kernel says about it.

@@ -39,12 +39,10 @@ scenario_reader_gone_with_sigpipe_ignored() {
     ( { (trap '' PIPE; exec linewatch) 2> /tmp/err; echo $? > /tmp/status; } | head -n 1 > /tmp/out ) &
     local job=$!
     keep_line_held held
-    local i=0
-    while [ ! -s /tmp/out ] && [ $i -lt 100 ]; do usleep 100000; i=$((i + 1)); done
+    wait_until [ -s /tmp/out ]
     usleep 200000
     toggle-line "$PULL17" 2 200000
-    i=0
-    while [ ! -s /tmp/status ] && [ $i -lt 100 ]; do usleep 100000; i=$((i + 1)); done
+    wait_until [ -s /tmp/status ]
     keep_text status "$(cat /tmp/status 2>/dev/null)"
     keep out /tmp/out
     keep err /tmp/err
