@@ -113,8 +113,9 @@ Priority: optional
 Description: print the edges of a GPIO input line for one minute
  linewatch watches line 17 of /dev/gpiochip0 (GPIO17, pin 11 of a Raspberry
  Pi's 40-pin header) for one minute, with the pull-up bias, and prints one
- line for every rising or falling edge: the local time of the report and
- the kernel's timestamp of the edge, with the kernel's sequence numbers.
+ line for every rising or falling edge: the local time of the report, the
+ kernel's timestamp of the edge and, from Linux 5.10 on, the kernel's
+ sequence numbers of its events.
  .
  It takes no options and needs Linux 5.5 or later. The executable is one
  statically linked file that also runs copied to a board by hand.
