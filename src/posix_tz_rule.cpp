@@ -68,7 +68,8 @@ std::int32_t PosixTzRule::offsetAt(std::int64_t seconds) const {
     const RelativeChanges changes = relativeChanges(*this, year, januaryFirst);
 
     bool summer = false;
-    if (changes.start < changes.end) {
+    if (changes.start <= changes.end) {
+        // A start and end at one instant leave no summer time at all.
         summer = changes.end - changes.start >= changes.yearLength ||
                  (changes.start <= moment && moment < changes.end);
     } else {

@@ -60,8 +60,9 @@ struct PosixTzRule {
 
     // The offset in force at a moment. A moment is judged by the two
     // changes of its own year in UTC, as the C library does: summer time
-    // holds from the start (inclusive) to the end (exclusive), or, when the
-    // end comes first in the year, everywhere outside the end to the start.
+    // holds from the start (inclusive) to the end (exclusive), so not at
+    // all when both fall on one instant, or, when the end comes first in
+    // the year, everywhere outside the end to the start.
     // Summer time that lasts a whole year from its start holds all that
     // year (RFC 8536 section 3.3.1: "EST5EDT,0/0,J365/25"). Defined for
     // every 64-bit moment; no allocation.
