@@ -28,12 +28,12 @@ std::int64_t dayOfYear(const ChangeDate& date, bool leap, std::int64_t januaryFi
             break;
     }
     const std::int32_t month = date.month - 1;
-    const std::int32_t leapDay = leap && month >= 2 ? 1 : 0;
-    const std::int64_t first = daysBeforeMonth[month] + leapDay;
+    const std::int64_t first = daysBeforeMonth[month] + (leap && month >= 2 ? 1 : 0);
+    const std::int64_t length = daysInMonth[month] + (leap && month == 1 ? 1 : 0);
     const std::int64_t firstWeekday = (januaryFirstWeekday + first) % 7;
     std::int64_t day = first + (date.day - firstWeekday + 7) % 7 + 7 * (date.week - 1);
     // Week 5 means the last such weekday, which may be in week 4.
-    if (day >= first + daysInMonth[month] + (month == 1 ? leapDay : 0)) day -= 7;
+    if (day >= first + length) day -= 7;
     return day;
 }
 

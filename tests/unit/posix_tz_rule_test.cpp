@@ -82,6 +82,8 @@ constexpr ChangeCase changeCases[] = {
     // 2040, the fifth of April 2040.
     {"XST3XDT,M2.5.0,M4.5.0", utc(2040, 2, 26, 5), -10800, -7200},
     {"XST3XDT,M2.5.0,M4.5.0", utc(2040, 4, 29, 4), -7200, -10800},
+    // February 29 can be the fifth: Wednesday, 2040-02-29.
+    {"XST3XDT,M2.5.3,M10.5.0", utc(2040, 2, 29, 5), -10800, -7200},
     // Half an hour of summer time, and two hours.
     {"<+1030>-10:30<+11>-11,M10.1.0,M4.1.0", utc(2040, 3, 31, 15), 39600, 37800},
     {"<+1030>-10:30<+11>-11,M10.1.0,M4.1.0", utc(2040, 10, 6, 15, 30), 37800, 39600},
