@@ -296,16 +296,22 @@ void checkRule(const PosixTzRule& rule, const PlainRule& plain, std::span<const 
         return;
     }
     REQUIRE(rule.summerOffset == plain.summerEast);
-    for (std::int64_t moment : moments) REQUIRE(rule.offsetAt(moment) == plainRuleOffset(plain, moment));
+    // Each moment asked afresh and with the year kept from the moment
+    // before, as the wall-clock text keeps it.
+    linewatch::RuleYear kept;
+    const auto check = [&](std::int64_t moment) {
+        const long expected = plainRuleOffset(plain, moment);
+        REQUIRE(rule.offsetAt(moment) == expected);
+        REQUIRE(rule.offsetAt(moment, kept) == expected);
+    };
+    for (std::int64_t moment : moments) check(moment);
     for (std::int32_t year : years) {
         const YearChanges changes = rule.changesIn(year);
         const PlainChanges expected = plainChanges(plain, year);
         REQUIRE(changes.start == expected.start);
         REQUIRE(changes.end == expected.end);
         for (std::int64_t instant : {changes.start, changes.end}) {
-            for (std::int64_t moment : {instant - 1, instant, instant + 1}) {
-                REQUIRE(rule.offsetAt(moment) == plainRuleOffset(plain, moment));
-            }
+            for (std::int64_t moment : {instant - 1, instant, instant + 1}) check(moment);
         }
     }
 }

@@ -60,20 +60,31 @@ RelativeChanges relativeChanges(const PosixTzRule& rule, std::int64_t year, std:
 }  // namespace
 
 std::int32_t PosixTzRule::offsetAt(std::int64_t seconds) const {
+    RuleYear year;
+    return offsetAt(seconds, year);
+}
+
+std::int32_t PosixTzRule::offsetAt(std::int64_t seconds, RuleYear& year) const {
     if (!hasSummerTime) return standardOffset;
     const std::int64_t days = floorDiv(seconds, secondsPerDay);
-    const std::int64_t year = civilFromDays(days).year;
-    const std::int64_t januaryFirst = daysFromCivil({year, 1, 1});
-    const std::int64_t moment = (days - januaryFirst) * secondsPerDay + floorMod(seconds, secondsPerDay);
-    const RelativeChanges changes = relativeChanges(*this, year, januaryFirst);
-
+    if (year.rule != this || days < year.firstDay || days >= year.endDay) {
+        const std::int64_t number = civilFromDays(days).year;
+        const std::int64_t januaryFirst = daysFromCivil({number, 1, 1});
+        const RelativeChanges changes = relativeChanges(*this, number, januaryFirst);
+        year = {this,
+                januaryFirst,
+                januaryFirst + changes.yearLength / secondsPerDay,
+                changes.start,
+                changes.end,
+                changes.start <= changes.end && changes.end - changes.start >= changes.yearLength};
+    }
+    const std::int64_t moment = (days - year.firstDay) * secondsPerDay + floorMod(seconds, secondsPerDay);
     bool summer = false;
-    if (changes.start <= changes.end) {
+    if (year.start <= year.end) {
         // A start and end at one instant leave no summer time at all.
-        summer = changes.end - changes.start >= changes.yearLength ||
-                 (changes.start <= moment && moment < changes.end);
+        summer = year.allYear || (year.start <= moment && moment < year.end);
     } else {
-        summer = moment < changes.end || changes.start <= moment;
+        summer = moment < year.end || year.start <= moment;
     }
     return summer ? summerOffset : standardOffset;
 }

@@ -51,6 +51,21 @@ struct YearChanges {
     friend bool operator==(const YearChanges&, const YearChanges&) = default;
 };
 
+struct PosixTzRule;
+
+// What a rule says about one UTC year: where the year lies and when summer
+// time holds in it. A caller that asks about moment after moment (an edge
+// report each) keeps one, so that the year's changes are worked out once a
+// year instead of at every moment. It starts empty and serves one rule.
+struct RuleYear {
+    const PosixTzRule* rule = nullptr;  // the rule it was worked out for
+    std::int64_t firstDay = 0;          // January 1, in days since 1970-01-01
+    std::int64_t endDay = 0;            // January 1 of the next year
+    std::int64_t start = 0;             // the changes, in seconds after
+    std::int64_t end = 0;               // January 1, 00:00:00 UTC
+    bool allYear = false;               // summer time from start to end covers the year
+};
+
 struct PosixTzRule {
     std::int32_t standardOffset = 0;  // seconds east of UTC
     bool hasSummerTime = false;       // without it the standard offset holds at every moment
@@ -67,6 +82,9 @@ struct PosixTzRule {
     // year (RFC 8536 section 3.3.1: "EST5EDT,0/0,J365/25"). Defined for
     // every 64-bit moment; no allocation.
     std::int32_t offsetAt(std::int64_t seconds) const;
+    // The same, with the moment's year taken from `year` when it holds that
+    // year of this rule, and put there otherwise.
+    std::int32_t offsetAt(std::int64_t seconds, RuleYear& year) const;
 
     // The two changes of a year (of a rule with summer time).
     YearChanges changesIn(std::int32_t year) const;

@@ -49,6 +49,11 @@ std::optional<Zone> Zone::create(std::vector<LocalTimeType> types,
 }
 
 std::int32_t Zone::offsetAt(std::int64_t seconds) const {
+    RuleYear footerYear;
+    return offsetAt(seconds, footerYear);
+}
+
+std::int32_t Zone::offsetAt(std::int64_t seconds, RuleYear& footerYear) const {
     const auto after = std::upper_bound(
         transitions_.begin(), transitions_.end(), seconds,
         [](std::int64_t moment, const Transition& transition) { return moment < transition.time; });
@@ -56,7 +61,7 @@ std::int32_t Zone::offsetAt(std::int64_t seconds) const {
     // included; the footer only what comes after.
     if (after == transitions_.end() && footer_ &&
         (transitions_.empty() || transitions_.back().time < seconds)) {
-        return footer_->offsetAt(seconds);
+        return footer_->offsetAt(seconds, footerYear);
     }
     if (after == transitions_.begin()) return types_[firstType_].offset;
     return types_[std::prev(after)->type].offset;

@@ -47,6 +47,9 @@ public:
     // first transition of a zone with transitions, and always in a zone
     // with neither, the type chosen by typeBeforeFirstTransition() applies.
     std::int32_t offsetAt(std::int64_t seconds) const;
+    // The same, keeping the footer rule's year in `footerYear` for the
+    // next call (PosixTzRule::offsetAt); one per zone.
+    std::int32_t offsetAt(std::int64_t seconds, RuleYear& footerYear) const;
 
     // Type 0 unless a transition uses type 0 (then type 0 may well be a
     // later one, not the zone's earliest). In that case: when the first

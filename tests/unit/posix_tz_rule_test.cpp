@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "civil_date.hpp"
 
@@ -146,6 +147,35 @@ TEST(PosixTzRule, DefinedAtBothEndsOfTheRange) {
         EXPECT_EQ(north->offsetAt(changes.start), 7200) << year;
         EXPECT_EQ(north->offsetAt(changes.end - 1), 7200) << year;
         EXPECT_EQ(north->offsetAt(changes.end), 3600) << year;
+    }
+}
+
+TEST(PosixTzRule, AKeptYearGivesWhatAFreshOneGives) {
+    const std::optional<PosixTzRule> south = parsePosixTzRule(sydney);
+    const std::optional<PosixTzRule> north = parsePosixTzRule(central);
+    ASSERT_TRUE(south && north);
+    // Every hour across two turns of the year, then back and forth between
+    // years and the ends of the range.
+    std::vector<std::int64_t> moments;
+    for (std::int64_t moment = utc(2039, 12, 25, 0); moment < utc(2041, 1, 5, 0); moment += 3600) {
+        moments.push_back(moment);
+    }
+    for (std::int64_t moment : {utc(2040, 3, 31, 16), utc(2039, 12, 31, 23, 59, 59), utc(2041, 1, 1, 0),
+                                utc(2040, 10, 28, 1) - 1, int64Min, int64Max, utc(2040, 10, 28, 1)}) {
+        moments.push_back(moment);
+    }
+    for (const PosixTzRule* rule : {&*south, &*north}) {
+        RuleYear year;
+        for (std::int64_t moment : moments) {
+            ASSERT_EQ(rule->offsetAt(moment, year), rule->offsetAt(moment)) << moment;
+        }
+    }
+    // A year kept for one rule does not serve another.
+    RuleYear shared;
+    for (std::int64_t moment : moments) {
+        for (const PosixTzRule* rule : {&*south, &*north}) {
+            ASSERT_EQ(rule->offsetAt(moment, shared), rule->offsetAt(moment)) << moment;
+        }
     }
 }
 
