@@ -5,8 +5,9 @@
 // the changes of the footer's rule. Input that is no TZif file is also
 // read as a footer rule alone, so the fuzzer reaches the rule reader
 // without building a file around it. The plain rule reader and its
-// calendar (counting days one by one within 400-year cycles, in 128 bits)
-// are written unlike posix_tz_rule.cpp on purpose.
+// calendar (a table of the years of a 400-year cycle, and the days of a
+// month or year walked one by one, in 128 bits) are written unlike
+// posix_tz_rule.cpp on purpose.
 #include <algorithm>
 #include <array>
 #include <cstddef>
