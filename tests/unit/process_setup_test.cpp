@@ -85,5 +85,13 @@ TEST(ProcessSetup, UncaughtFailureEndsWithStatusTwoAndAReport) {
     EXPECT_EQ(terminated.standardError, "linewatch: internal failure\n");
 }
 
+TEST(ProcessSetup, UncaughtFailureBeforeTheSetUpGetsTheSameReport) {
+    // The first function runs before prepareProcess, as a static
+    // initializer would: the report replaces the library's default handler.
+    const ChildEnd end = runPrepared([]() noexcept { failWith("too early"); }, [] {});
+    EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 2) << end.status;
+    EXPECT_EQ(end.standardError, "linewatch: internal failure: too early\n");
+}
+
 }  // namespace
 }  // namespace linewatch
