@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # The whole test suite, from a fresh Debian 12 machine: installs what it
-# needs, builds for the host and for ARM, and runs every test through CTest
-# (unit tests, the executables on this host and under qemu-user, and the
-# acceptance scenarios on the emulated ARM board); then the unit tests again
-# under the sanitizers, each fuzzer for a minute, and the benchmark in its
-# short mode (which fails only if it cannot measure).
+# needs, builds for the host, 32-bit ARM and aarch64, and runs every test
+# through CTest (unit tests, size budgets, the executables on this host and
+# under qemu-user, and the acceptance scenarios on the emulated ARM board;
+# then each ARM build's unit tests under qemu-user, the 32-bit ones on an
+# ARMv6 CPU); then the unit tests again under the sanitizers, each fuzzer
+# for a minute, and the benchmark in its short mode (which fails only if it
+# cannot measure).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/build.sh
-file build/linewatch build-arm/linewatch
+file build/linewatch build-arm/linewatch build-arm64/linewatch
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+ctest --test-dir build-arm --output-on-failure -j "$(nproc)"
+ctest --test-dir build-arm64 --output-on-failure -j "$(nproc)"
 scripts/sanitized-tests.sh
 scripts/fuzz.sh
 bench/run.sh --short
