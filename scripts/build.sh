@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
-# Builds the static executable for this machine (build/linewatch) and for
-# 32-bit ARM boards (build-arm/linewatch). Extra arguments go to the host
-# configure step.
+# Builds the static executables, each with its unit tests:
+#   build/linewatch        this machine
+#   build-arm/linewatch    32-bit ARM boards from ARMv6 on (Raspberry Pi 1
+#                          and Zero up), with the emulated board's guest tools
+#   build-arm64/linewatch  64-bit ARM boards (aarch64)
+# The host build's CTest also runs the ARM executables under qemu-user and
+# on the emulated board; each cross build's CTest runs its unit tests under
+# qemu-user. Extra arguments go to the host configure step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # tzdata and libc-bin's zic: the zone tests read the system's zone files
 # and make slim ones; mandoc and groff lint the manual page.
-scripts/install-packages.sh cmake make g++ libgtest-dev g++-arm-linux-gnueabihf qemu-user-static file python3 \
-    tzdata libc-bin mandoc groff-base
+scripts/install-packages.sh cmake make g++ libgtest-dev googletest g++-arm-linux-gnueabi g++-aarch64-linux-gnu \
+    qemu-user-static file python3 tzdata libc-bin mandoc groff-base
 
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLINEWATCH_TESTS=ON -DLINEWATCH_ARM_EXECUTABLE="$PWD/build-arm/linewatch" \
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLINEWATCH_TESTS=ON \
+      -DLINEWATCH_ARM_EXECUTABLE="$PWD/build-arm/linewatch" -DLINEWATCH_ARM64_EXECUTABLE="$PWD/build-arm64/linewatch" \
       -DLINEWATCH_BOARD_TESTS=ON -DLINEWATCH_ARM_BUILD_DIR="$PWD/build-arm" "$@"
 cmake --build build -j "$jobs"
-cmake -S . -B build-arm -DCMAKE_BUILD_TYPE=Release -DLINEWATCH_TESTS=OFF -DLINEWATCH_GUEST_TOOLS=ON \
-      -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/arm-linux-gnueabihf.cmake"
+cmake -S . -B build-arm -DCMAKE_BUILD_TYPE=Release -DLINEWATCH_TESTS=ON -DLINEWATCH_GUEST_TOOLS=ON \
+      -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/arm-linux-gnueabi.cmake"
 cmake --build build-arm -j "$jobs"
+cmake -S . -B build-arm64 -DCMAKE_BUILD_TYPE=Release -DLINEWATCH_TESTS=ON \
+      -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux-gnu.cmake"
+cmake --build build-arm64 -j "$jobs"

@@ -1,19 +1,33 @@
 #include "console.hpp"
 
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <mutex>
 
 #include "retry_interrupted.hpp"
 
 namespace linewatch {
 namespace {
 
-std::mutex standardOutputLock;
+// The C library's mutex rather than std::mutex, whose lock would link
+// std::system_error and its message texts into the static executable for
+// a failure that a default mutex, locked once per thread, cannot have.
+pthread_mutex_t standardOutputLock = PTHREAD_MUTEX_INITIALIZER;
+
+class Holding {
+public:
+    explicit Holding(pthread_mutex_t& lock) : lock_(lock) { ::pthread_mutex_lock(&lock_); }
+    ~Holding() { ::pthread_mutex_unlock(&lock_); }
+    Holding(const Holding&) = delete;
+    Holding& operator=(const Holding&) = delete;
+
+private:
+    pthread_mutex_t& lock_;
+};
 
 // The reader of standard output is gone: end the way an unhandled SIGPIPE
 // would, whatever disposition or mask the process inherited.
@@ -51,7 +65,7 @@ WriteOutcome writeAll(int fd, std::string_view bytes) {
 }
 
 void printMessage(std::string_view message) {
-    const std::lock_guard<std::mutex> hold(standardOutputLock);
+    const Holding hold(standardOutputLock);
     if (writeAll(STDOUT_FILENO, message) == WriteOutcome::brokenPipe) dieOfBrokenPipe();
 }
 

@@ -1,6 +1,7 @@
 #include "local_zone.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,11 +72,25 @@ Zone loadZone(const char* tz, std::span<const std::string_view> zoneDirectories,
     return Zone::utc();
 }
 
+namespace {
+
+// Set up once, by whichever thread asks first; threads that arrive
+// meanwhile wait in pthread_once until it is done. (A function-local
+// static does the same, but for a target without atomic instructions, as
+// the 32-bit ARM build that runs from ARMv6 on is, libstdc++ guards it
+// with a mutex and a condition variable: some 12 KiB more executable.)
+pthread_once_t zoneOnce = PTHREAD_ONCE_INIT;
+std::optional<Zone> zone;
+
+void setUpZone() {
+    zone.emplace(loadZone(std::getenv("TZ"), defaultZoneDirectories, defaultLocaltimePath));
+}
+
+}  // namespace
+
 const Zone& localZone() {
-    // A function-local static: C++ runs its initializer exactly once, and
-    // other threads that arrive meanwhile wait for it to finish.
-    static const Zone zone = loadZone(std::getenv("TZ"), defaultZoneDirectories, defaultLocaltimePath);
-    return zone;
+    ::pthread_once(&zoneOnce, setUpZone);
+    return *zone;
 }
 
 }  // namespace linewatch

@@ -106,5 +106,13 @@ TEST(ProcessSetup, UncaughtFailureWithStandardErrorClosedStillEndsWithStatusTwo)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "status " << status;
 }
 
+TEST(ProcessSetup, UncaughtFailureBeforeTheSetUpGetsTheSameReport) {
+    // The first function runs before prepareProcess, as a static
+    // initializer would: the report replaces the library's default handler.
+    const ChildEnd end = runPrepared([]() noexcept { failWith("too early"); }, [] {});
+    EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 2) << end.status;
+    EXPECT_EQ(end.standardError, "linewatch: internal failure: too early\n");
+}
+
 }  // namespace
 }  // namespace linewatch

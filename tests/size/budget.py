@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""budget.py --strip STRIP --budget BYTES LINEWATCH FLOOR FLOOR_WITH_THREAD
+
+Checks that the static executable stays within BYTES of its toolchain's
+floor with one thread, and prints the sizes of all three: the stripped
+file, and the bytes of it that the loader maps. The check is on the mapped
+bytes; the rest of a file is padding that puts the writable segment at its
+own page (on aarch64 up to 64 KiB, as its largest page size is that) and
+a few section names, so file sizes move in whole pages there.
+"""
+import argparse
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+
+def mapped_bytes(path):
+    """The sum of the file sizes of the ELF file's loadable segments."""
+    with open(path, "rb") as elf:
+        data = elf.read()
+    if data[:4] != b"\x7fELF":
+        raise ValueError(f"{path} is not an ELF file")
+    wide = data[4] == 2
+    order = "<" if data[5] == 1 else ">"
+    if wide:
+        phoff, = struct.unpack_from(order + "Q", data, 0x20)
+        phentsize, phnum = struct.unpack_from(order + "HH", data, 0x36)
+    else:
+        phoff, = struct.unpack_from(order + "I", data, 0x1C)
+        phentsize, phnum = struct.unpack_from(order + "HH", data, 0x2A)
+    total = 0
+    for index in range(phnum):
+        entry = phoff + index * phentsize
+        kind, = struct.unpack_from(order + "I", data, entry)
+        if kind != 1:  # PT_LOAD
+            continue
+        filesz, = struct.unpack_from(order + ("Q" if wide else "I"), data, entry + (0x20 if wide else 0x10))
+        total += filesz
+    return total
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--strip", required=True)
+    parser.add_argument("--budget", type=int, required=True)
+    parser.add_argument("linewatch")
+    parser.add_argument("floor")
+    parser.add_argument("floor_with_thread")
+    args = parser.parse_args()
+
+    sizes = {}
+    with tempfile.TemporaryDirectory() as scratch:
+        for name in ("linewatch", "floor", "floor_with_thread"):
+            copy = os.path.join(scratch, name)
+            shutil.copyfile(getattr(args, name), copy)
+            subprocess.run([args.strip, copy], check=True)
+            sizes[name] = (mapped_bytes(copy), os.path.getsize(copy))
+
+    labels = {"linewatch": "linewatch", "floor": "floor (writes, sleeps)",
+              "floor_with_thread": "floor with one thread"}
+    print(f"{'':24} {'mapped bytes':>14} {'stripped file':>14}")
+    for name, (mapped, file_size) in sizes.items():
+        print(f"{labels[name]:24} {mapped:>14,} {file_size:>14,}")
+    floor = sizes["floor_with_thread"][0]
+    over = sizes["linewatch"][0] - floor
+    print(f"linewatch over the floor with one thread: {over:,} bytes of {args.budget:,} allowed"
+          f" ({sizes['linewatch'][0] - sizes['floor'][0]:,} over the floor without)")
+    if over > args.budget:
+        print("over budget: see where the bytes go in a link map (-Wl,-Map=FILE)")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
