@@ -37,7 +37,7 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 mkdir -p "$root"/{bin,lib/modules,scenarios,proc,sys,dev,tmp,etc,usr/share/zoneinfo/Europe}
 cp "$board/busybox" "$root/bin/busybox"
-cp "$board"/modules/*.ko "$root/lib/modules/"
+cp "$board"/modules/. "$root/lib/modules/" -r
 cp "$programs/linewatch" "$programs/linewatch-short-watch" "$tools"/* "$root/bin/"
 cp /usr/share/zoneinfo/Europe/Berlin "$root/usr/share/zoneinfo/Europe/"
 cp "$here/guest/init.sh" "$root/init"
@@ -45,7 +45,7 @@ cp "$here/guest/lib.sh" "$here/guest/check_cycle.awk" "$here/report_line.ere" "$
 cp "$group" "$root/scenarios/group.sh"
 {
     echo "CHIP_KIND=$chip"
-    for setting in ${settings[@]+"${settings[@]}"}; do echo "$setting"; done
+    for setting in ${settings[@]+"${settings[@]}"}; do printf "%s='%s'\n" "${setting%%=*}" "${setting#*=}"; done
 } > "$root/scenarios/board.conf"
 if [ -n "${BOARD_EXTRA_ROOT:-}" ]; then
     cp -a "$BOARD_EXTRA_ROOT"/. "$root/"

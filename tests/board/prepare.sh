@@ -7,13 +7,18 @@
 #   armmp-5.10   bullseye's 32-bit ARMv7 kernel, which has no gpio-sim: its
 #                simulated chip is gpio-mockup
 #   arm64-6.1    bookworm's 64-bit kernel, which also runs 32-bit programs
+#   rpi-6.1      bookworm's kernel for the Raspberry Pi 1 and Zero (ARMv6),
+#                on QEMU's emulated Raspberry Pi Zero: its own GPIO driver,
+#                whose chip cannot make edges under emulation
 # The directory holds:
 #   vmlinuz      the kernel
 #   modules/     the simulated chip's module, built here out of tree against
 #                the kernel's headers (Debian builds neither simulator), and
 #                configfs.ko where the simulator needs it
 #   busybox      bookworm's static 32-bit ARM busybox, the guest's userland
-#   board.conf   how to boot it (QEMU, CPU) and which simulator it has
+#                (armhf, or armel where the CPU is an ARMv6)
+#   board.dtb    the device tree, for the Raspberry Pi Zero
+#   board.conf   how to boot it (QEMU, CPU) and which chip it has
 #   tools-gpio/  the kernel's own tools/gpio sources (a benchmark peer)
 # Other suites' packages come through a private apt configuration under
 # .cache/board/apt and are only unpacked, never installed. Everything is
@@ -29,12 +34,16 @@ case "$kernel" in
     armmp-6.12) suite=trixie   arch=armhf flavour=armmp series=6.12 chip=sim ;;
     armmp-5.10) suite=bullseye arch=armhf flavour=armmp series=5.10 chip=mockup ;;
     arm64-6.1)  suite=bookworm arch=arm64 flavour=arm64 series=6.1  chip=sim ;;
+    rpi-6.1)    suite=bookworm arch=armel flavour=rpi   series=6.1  chip=soc ;;
     *) echo "prepare.sh: unknown kernel $kernel" >&2; exit 2 ;;
 esac
 case "$arch" in
     armhf) cross=arm-linux-gnueabihf- kernel_arch=arm qemu="qemu-system-arm -M virt -cpu cortex-a15" ;;
     arm64) cross=aarch64-linux-gnu- kernel_arch=arm64 qemu="qemu-system-aarch64 -M virt -cpu cortex-a72" ;;
+    armel) qemu="qemu-system-arm -M raspi0" ;;
 esac
+userland=armhf
+[ "$arch" = armel ] && userland=armel
 
 # One preparation at a time: boots started side by side all call this.
 mkdir -p "$project/.cache/board"
@@ -50,7 +59,8 @@ if ! dpkg --print-foreign-architectures | grep -qx armhf; then
     "${as_root[@]}" apt-get update -q >&2
 fi
 "$project/scripts/install-packages.sh" qemu-system-arm gcc-arm-linux-gnueabihf g++-arm-linux-gnueabihf \
-    gcc-aarch64-linux-gnu linux-kbuild-6.1 linux-source-6.1 cpio xz-utils make bc tzdata python3 >&2
+    gcc-aarch64-linux-gnu linux-kbuild-6.1 linux-source-6.1 cpio xz-utils make bc device-tree-compiler \
+    tzdata python3 >&2
 
 # A private apt for one suite: the machine's own archive addresses and
 # keyring, its own lists and cache, this machine's sources left alone.
@@ -89,7 +99,7 @@ candidate() {  # candidate SUITE ARCH PACKAGE
 }
 
 refresh_suite "$suite" "$arch"
-refresh_suite bookworm armhf  # busybox
+refresh_suite bookworm "$userland"  # busybox
 image=$(suite_apt "$suite" "$arch" apt-cache depends "linux-image-$flavour" |
         awk '/Depends: linux-image-/ { sub(/:.*$/, "", $2); print $2; exit }')
 release=${image#linux-image-}          # for example 6.1.0-58-armmp
@@ -109,7 +119,7 @@ linux-source-$series=$(if [ "$series" = 6.1 ]; then dpkg-query -W -f='${Version}
 $kbuild=$(if [ "$kbuild_suite" = host ]; then dpkg-query -W -f='${Version}' "$kbuild";
           elif [ "$kbuild_suite" = bookworm ]; then apt-cache policy "$kbuild" | awk '/Candidate:/ { print $2 }';
           else candidate bullseye amd64 "$kbuild"; fi) \
-busybox-static=$(candidate bookworm armhf busybox-static) \
+busybox-static=$(candidate bookworm "$userland" busybox-static) \
 script=$(sha256sum "$script" | cut -c1-16)"
 key=$(echo "$kernel $versions" | sha256sum | cut -c1-16)
 cache="$project/.cache/board/$key"
@@ -131,7 +141,23 @@ download() {  # download SUITE ARCH PACKAGE...
     (cd "$work" && suite_apt "$suite" "$arch" apt-get download "$@" >&2 2>/dev/null)
 }
 download "$suite" "$arch" "$image" "linux-headers-$release" "linux-headers-$abi-common"
-download bookworm armhf busybox-static
+download bookworm "$userland" busybox-static
+if [ "$chip" = soc ]; then
+    for deb in "$work"/*.deb; do dpkg-deb -x "$deb" "$work/root"; done
+    cp "$work/root/boot/vmlinuz-$release" "$cache/vmlinuz"
+    cp "$work/root/bin/busybox" "$cache/busybox"
+    # QEMU's Zero lacks the SoC's AXI bridge registers, which the power
+    # domain driver reads and faults on; without them the driver keeps to
+    # the watchdog (and power-off), and nothing the GPIO needs is lost.
+    cp "$work/root/usr/lib/linux-image-$release/bcm2835-rpi-zero.dtb" "$cache/board.dtb"
+    fdtput -t x "$cache/board.dtb" /soc/watchdog@7e100000 reg 7e100000 114
+    fdtput -t s "$cache/board.dtb" /soc/watchdog@7e100000 reg-names pm
+    printf 'qemu="%s -dtb %s"\nchip=%s\n' "$qemu" "$cache/board.dtb" "$chip" > "$cache/board.conf"
+    echo "$kernel $versions" > "$cache/versions"
+    touch "$cache/ready"
+    echo "$cache"
+    exit 0
+fi
 if [ "$series" != 6.1 ]; then
     download "$suite" "$arch" "linux-source-$series"
 fi

@@ -12,7 +12,8 @@
 CHIP_LINES=32
 SIM=/sys/kernel/config/gpio-sim/board
 # What boot.sh says of this board: CHIP_KIND (sim: the kernel's gpio-sim;
-# mockup: gpio-mockup, on kernels before gpio-sim) and the group's settings.
+# mockup: gpio-mockup, on kernels before gpio-sim; soc: the SoC's own GPIO
+# controller, which makes no edges under emulation) and the group's settings.
 CHIP_KIND=sim
 [ -f /scenarios/board.conf ] && . /scenarios/board.conf
 
@@ -23,6 +24,10 @@ board_setup() {
     for device in /sys/bus/amba/drivers/pl061_gpio/*.pl061; do
         [ -e "$device" ] && basename "$device" > /sys/bus/amba/drivers/pl061_gpio/unbind
     done
+    if [ "$CHIP_KIND" = soc ]; then
+        wait_until [ -c /dev/gpiochip0 ]
+        return
+    fi
     if [ "$CHIP_KIND" = mockup ]; then
         mkdir -p /sys/kernel/debug
         mount -t debugfs debugfs /sys/kernel/debug || return 1
@@ -115,9 +120,11 @@ keep_line_info() {  # keep_line_info LABEL
     keep "$1" /tmp/line-info
 }
 
+# Runs the group's scenarios, but for those named in SKIP_SCENARIOS.
 run_group() {
     local scenario
     for scenario in $(grep -o '^scenario_[a-z0-9_]*' /scenarios/group.sh); do
+        case " ${SKIP_SCENARIOS:-} " in *" ${scenario#scenario_} "*) continue ;; esac
         echo "@@@ scenario ${scenario#scenario_}"
         "$scenario"
         echo "@@@ done ${scenario#scenario_}"
