@@ -275,7 +275,8 @@ def main():
     render = [("Host: instructions per report line (TZ=Europe/Berlin)", "all"),
               ("Host: of which the wall-clock text", "wall"),
               ("Host: of which the span text", "span"),
-              ("Host: of which the line itself", "line")]
+              ("Host: of which the line itself", "line"),
+              ("Host: instructions per report line in 2040, past the zone file's transitions", "all-2040")]
     lines_counted = max(count for count, _ in callgrind["all"]) - min(count for count, _ in callgrind["all"])
     for figure, part in render:
         if part in per_line:

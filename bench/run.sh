@@ -97,10 +97,17 @@ board_seconds=$(( $(date +%s) - board_started ))
 echo "== Counting instructions per report line under callgrind"
 callgrind=$out/callgrind.txt
 : > "$callgrind"
-for part in all wall span line; do
+# Lines of a summer afternoon in 2026, within the zone file's transitions,
+# and (all-2040) of 2040-07-01, past them, where the file's footer rule
+# gives the offset.
+for part in all wall span line all-2040; do
     for count in 1000 $((1000 + RENDER_LINES)); do
+        case $part in
+            all-2040) arguments=("$count" all 2224749600) ;;
+            *) arguments=("$count" "$part") ;;
+        esac
         TZ=Europe/Berlin valgrind --tool=callgrind --callgrind-out-file=/dev/null \
-            "$out/host/render-lines" "$count" "$part" > /dev/null 2> "$out/callgrind.err"
+            "$out/host/render-lines" "${arguments[@]}" > /dev/null 2> "$out/callgrind.err"
         refs=$(sed -n 's/.*I *refs: *//p' "$out/callgrind.err" | tr -d ,)
         echo "$part $count $refs" >> "$callgrind"
     done

@@ -1,6 +1,7 @@
 // Writes small starting inputs for the fuzz targets into two directories:
 // hand-shaped TZif files (valid ones at the awkward edges and broken ones
-// that stop at each kind of check) and time-text inputs at the extremes.
+// that stop at each kind of check), footer rule texts alone, and
+// time-text inputs at the extremes.
 // Real zone files are added beside them by scripts/fuzz.sh.
 #include <cstdint>
 #include <cstdio>
@@ -42,6 +43,24 @@ std::vector<std::pair<std::string, TzifFile>> zoneSeeds() {
     TzifFile leaps = turns;
     leaps.block64.leapCount = 2;
     seeds.emplace_back("v2-leap-seconds", leaps);
+    // Footer rules of each form, after the turns and without transitions.
+    const std::pair<const char*, const char*> footers[] = {
+        {"central", "CET-1CEST,M3.5.0,M10.5.0/3"},
+        {"south", "AEST-10AEDT,M10.1.0,M4.1.0/3"},
+        {"all-year", "EST5EDT,0/0,J365/25"},
+        {"julian", "<-0330>3:30<-0230>2:30,J60/-0:30:15,299/167"},
+        {"fixed", "<+0545>-5:45"},
+        {"broken", "CET-1CEST"},
+    };
+    for (const auto& [name, rule] : footers) {
+        TzifFile withFooter = turns;
+        withFooter.version = '3';
+        withFooter.footer = std::string("\n") + rule + "\n";
+        seeds.emplace_back(std::string("v3-footer-") + name, withFooter);
+    }
+    TzifFile footerOnly = TzifFile::of('2', {{3600, 0, 0}, {7200, 1, 0}}, {});
+    footerOnly.footer = "\nCET-1CEST,M3.5.0,M10.5.0/3\n";
+    seeds.emplace_back("v2-footer-without-transitions", footerOnly);
     // Broken ones.
     TzifFile version4 = turns;
     version4.version = '4';
@@ -87,7 +106,15 @@ int main(int argc, char** argv) {
         timeTextSeed(int64Min, -1, int32Min, int64Min, 1),
         timeTextSeed(int64Max, 1000000000, 0, 60000000000, 1),
     };
+    // Rule texts alone, which the zone fuzzer reads as a footer.
+    const std::string rules[] = {"CET-1CEST,M3.5.0,M10.5.0/3", "IST-1GMT0,M10.5.0,M3.5.0/1",
+                                 "XST0XDT,M3.1.0/167,M10.1.0/-167", "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0"};
     int index = 0;
+    for (const std::string& rule : rules) {
+        ok = write(std::string(argv[1]) + "/rule-" + std::to_string(index++),
+                   std::vector<std::uint8_t>(rule.begin(), rule.end())) && ok;
+    }
+    index = 0;
     for (const std::vector<std::uint8_t>& seed : timeSeeds) {
         ok = write(std::string(argv[2]) + "/edge-" + std::to_string(index++), seed) && ok;
     }

@@ -5,7 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-packages.sh cmake make g++ libgtest-dev g++-arm-linux-gnueabihf qemu-user-static file python3
+# tzdata and libc-bin's zic: the zone tests read the system's zone files
+# and make slim ones; mandoc and groff lint the manual page.
+scripts/install-packages.sh cmake make g++ libgtest-dev g++-arm-linux-gnueabihf qemu-user-static file python3 \
+    tzdata libc-bin mandoc groff-base
 
 jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLINEWATCH_TESTS=ON -DLINEWATCH_ARM_EXECUTABLE="$PWD/build-arm/linewatch" \

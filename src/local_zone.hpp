@@ -17,7 +17,7 @@ constexpr std::uint64_t maxZoneFileSize = 10485760;
 // The whole content of a file of at most maxZoneFileSize bytes, or nullopt
 // when it cannot be opened or read, or turns out to be larger. The size the
 // file claims is not trusted: reading stops one byte past the limit.
-std::optional<std::vector<std::uint8_t>> readZoneFile(const char* path);
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> readZoneFile(const char* path);
 
 // The zone for a value of "TZ" (nullptr when it is not set):
 // - not set: the file at localtimePath, else UTC;

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace linewatch {
 
-Zone::Zone(std::vector<LocalTimeType> types, std::vector<Transition> transitions)
-    : types_(std::move(types)), transitions_(std::move(transitions)) {
+Zone::Zone(std::vector<LocalTimeType> types, std::vector<Transition> transitions,
+           std::optional<PosixTzRule> footer)
+    : types_(std::move(types)), transitions_(std::move(transitions)), footer_(footer) {
     // tzfile(5) has type 0 in force before the first transition. Older files
     // do not always keep the zone's earliest type there: when a transition
     // also uses type 0, it is taken for a later type and the type before
@@ -32,23 +34,35 @@ Zone::Zone(std::vector<LocalTimeType> types, std::vector<Transition> transitions
 }
 
 Zone Zone::utc() {
-    return Zone({LocalTimeType{}}, {});
+    return Zone({LocalTimeType{}}, {}, std::nullopt);
 }
 
 std::optional<Zone> Zone::create(std::vector<LocalTimeType> types,
-                                 std::vector<Transition> transitions) {
+                                 std::vector<Transition> transitions,
+                                 std::optional<PosixTzRule> footer) {
     if (types.empty() || types.size() > 256) return std::nullopt;
     for (std::size_t i = 0; i < transitions.size(); ++i) {
         if (transitions[i].type >= types.size()) return std::nullopt;
         if (i > 0 && transitions[i].time <= transitions[i - 1].time) return std::nullopt;
     }
-    return Zone(std::move(types), std::move(transitions));
+    return Zone(std::move(types), std::move(transitions), footer);
 }
 
 std::int32_t Zone::offsetAt(std::int64_t seconds) const {
+    RuleYear footerYear;
+    return offsetAt(seconds, footerYear);
+}
+
+std::int32_t Zone::offsetAt(std::int64_t seconds, RuleYear& footerYear) const {
     const auto after = std::upper_bound(
         transitions_.begin(), transitions_.end(), seconds,
         [](std::int64_t moment, const Transition& transition) { return moment < transition.time; });
+    // The table decides every moment it covers, its last transition
+    // included; the footer only what comes after.
+    if (after == transitions_.end() && footer_ &&
+        (transitions_.empty() || transitions_.back().time < seconds)) {
+        return footer_->offsetAt(seconds, footerYear);
+    }
     if (after == transitions_.begin()) return types_[firstType_].offset;
     return types_[std::prev(after)->type].offset;
 }
@@ -62,6 +76,7 @@ public:
     explicit ByteReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
     std::uint64_t remaining() const { return bytes_.size(); }
+    std::span<const std::uint8_t> rest() const { return bytes_; }
 
     bool skip(std::uint64_t count) {
         if (count > remaining()) return false;
@@ -130,7 +145,13 @@ std::uint64_t dataBlockSize(const Header& header, std::uint64_t timeSize) {
            header.leapcnt * (timeSize + 4) + header.isstdcnt + header.isutcnt;
 }
 
-std::optional<Zone> readDataBlock(ByteReader& reader, const Header& header, std::size_t timeSize) {
+// The types and transitions of a data block, before they become a zone.
+struct DataBlock {
+    std::vector<LocalTimeType> types;
+    std::vector<Transition> transitions;
+};
+
+std::optional<DataBlock> readDataBlock(ByteReader& reader, const Header& header, std::size_t timeSize) {
     // RFC 8536 section 3.1: typecnt must not be zero, and the one-byte type
     // indices reach at most 256 types; the indicator arrays are either
     // absent or have one entry per type.
@@ -174,8 +195,21 @@ std::optional<Zone> readDataBlock(ByteReader& reader, const Header& header, std:
                      header.isutcnt)) {
         return std::nullopt;
     }
-    // Zone::create checks the type indices and the ascending times.
-    return Zone::create(std::move(types), std::move(transitions));
+    return DataBlock{std::move(types), std::move(transitions)};
+}
+
+// The rule between the newline that follows the 64-bit block and the next
+// one (RFC 8536 section 3.3); nullopt for anything else. What follows the
+// second newline is not looked at.
+std::optional<PosixTzRule> readFooter(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty() || bytes[0] != '\n') return std::nullopt;
+    // A rule of the longest length and its newline, at most.
+    const std::span<const std::uint8_t> text =
+        bytes.subspan(1, std::min(bytes.size() - 1, maxPosixTzRuleLength + 1));
+    const auto newline = std::find(text.begin(), text.end(), std::uint8_t{'\n'});
+    if (newline == text.end()) return std::nullopt;
+    return parsePosixTzRule(std::string_view(reinterpret_cast<const char*>(text.data()),
+                                             static_cast<std::size_t>(newline - text.begin())));
 }
 
 }  // namespace
@@ -184,7 +218,12 @@ std::optional<Zone> parseTzif(std::span<const std::uint8_t> bytes) {
     ByteReader reader(bytes);
     const std::optional<Header> first = readHeader(reader);
     if (!first) return std::nullopt;
-    if (first->version == 0) return readDataBlock(reader, *first, 4);
+    // Zone::create checks the type indices and the ascending times.
+    if (first->version == 0) {
+        std::optional<DataBlock> block = readDataBlock(reader, *first, 4);
+        if (!block) return std::nullopt;
+        return Zone::create(std::move(block->types), std::move(block->transitions));
+    }
     if (first->version != '2' && first->version != '3') return std::nullopt;
 
     // Version 2 and 3: the 32-bit block is there for old readers; skip it
@@ -192,7 +231,9 @@ std::optional<Zone> parseTzif(std::span<const std::uint8_t> bytes) {
     if (!reader.skip(dataBlockSize(*first, 4))) return std::nullopt;
     const std::optional<Header> second = readHeader(reader);
     if (!second || second->version != first->version) return std::nullopt;
-    return readDataBlock(reader, *second, 8);
+    std::optional<DataBlock> block = readDataBlock(reader, *second, 8);
+    if (!block) return std::nullopt;
+    return Zone::create(std::move(block->types), std::move(block->transitions), readFooter(reader.rest()));
 }
 
 }  // namespace linewatch

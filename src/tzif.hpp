@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "posix_tz_rule.hpp"
+
 namespace linewatch {
 
 // A local-time type of a zone ("ttinfo" in tzfile(5)).
@@ -32,15 +34,22 @@ public:
 
     // A zone of at least one and at most 256 types, whose transitions name
     // existing types and come in strictly ascending time order; nullopt
-    // otherwise.
+    // otherwise. The footer rule, if any, gives local time after the last
+    // transition.
     static std::optional<Zone> create(std::vector<LocalTimeType> types,
-                                      std::vector<Transition> transitions);
+                                      std::vector<Transition> transitions,
+                                      std::optional<PosixTzRule> footer = std::nullopt);
 
-    // The offset of the latest transition at or before the moment; after the
-    // last transition its type stays in force. Before the first transition
-    // (and always, in a zone without transitions) the type chosen by
-    // typeBeforeFirstTransition() applies.
+    // The offset of the latest transition at or before the moment. After
+    // the last transition (and at every moment of a zone without
+    // transitions) the footer rule's offset, when the zone has one;
+    // without it the last transition's type stays in force. Before the
+    // first transition of a zone with transitions, and always in a zone
+    // with neither, the type chosen by typeBeforeFirstTransition() applies.
     std::int32_t offsetAt(std::int64_t seconds) const;
+    // The same, keeping the footer rule's year in `footerYear` for the
+    // next call (PosixTzRule::offsetAt); one per zone.
+    std::int32_t offsetAt(std::int64_t seconds, RuleYear& footerYear) const;
 
     // Type 0 unless a transition uses type 0 (then type 0 may well be a
     // later one, not the zone's earliest). In that case: when the first
@@ -50,21 +59,27 @@ public:
 
     const std::vector<LocalTimeType>& types() const { return types_; }
     const std::vector<Transition>& transitions() const { return transitions_; }
+    const std::optional<PosixTzRule>& footer() const { return footer_; }
 
 private:
-    Zone(std::vector<LocalTimeType> types, std::vector<Transition> transitions);
+    Zone(std::vector<LocalTimeType> types, std::vector<Transition> transitions,
+         std::optional<PosixTzRule> footer);
 
     std::vector<LocalTimeType> types_;
     std::vector<Transition> transitions_;
+    std::optional<PosixTzRule> footer_;
     std::size_t firstType_ = 0;
 };
 
 // The zone a TZif file describes, or nullopt for anything malformed.
 // Versions 1 (version byte 0), 2 and 3 are read; version 1 from its 32-bit
-// data block, versions 2 and 3 from their 64-bit block. The footer's rule
-// string, leap seconds and the standard/UT indicators are not used. The
+// data block, versions 2 and 3 from their 64-bit block and the footer after
+// it, a rule text between two newlines (RFC 8536 section 3.3). A footer
+// that is missing, empty, unterminated or not a rule parsePosixTzRule()
+// takes only leaves the zone without a footer rule; it never makes the file
+// unreadable. Leap seconds and the standard/UT indicators are not used. The
 // input is untrusted: every count is checked against the bytes present
 // before anything is allocated, and every index is checked.
-std::optional<Zone> parseTzif(std::span<const std::uint8_t> bytes);
+[[nodiscard]] std::optional<Zone> parseTzif(std::span<const std::uint8_t> bytes);
 
 }  // namespace linewatch

@@ -1,12 +1,14 @@
-// render-lines COUNT [PART]: renders COUNT edge report lines with
+// render-lines COUNT [PART [SECONDS]]: renders COUNT edge report lines with
 // linewatch's own report function, from made-up readings, so callgrind can
 // count the instructions one line costs. PART picks what is rendered:
 //   all   the wall-clock text, the span text and the line (the default)
 //   wall  only the wall-clock text in the local zone
 //   span  only the span text
 //   line  only the line, from texts rendered once beforehand
-// The zone comes from TZ, as in linewatch. Prints a checksum so that no
-// call can be left out.
+// SECONDS (since the epoch) is the first reading, by default a summer
+// afternoon of 2026; a moment past the last transition of a zone file shows
+// what its footer rule costs. The zone comes from TZ, as in linewatch.
+// Prints a checksum so that no call can be left out.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,18 +21,20 @@
 using namespace linewatch;
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: render-lines COUNT [all|wall|span|line]\n");
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: render-lines COUNT [all|wall|span|line [SECONDS]]\n");
         return 125;
     }
     const long count = std::strtol(argv[1], nullptr, 10);
-    const char* part = argc == 3 ? argv[2] : "all";
+    const char* part = argc >= 3 ? argv[2] : "all";
     const bool wall = std::strcmp(part, "all") == 0 || std::strcmp(part, "wall") == 0;
     const bool span = std::strcmp(part, "all") == 0 || std::strcmp(part, "span") == 0;
     const bool line = std::strcmp(part, "all") == 0 || std::strcmp(part, "line") == 0;
 
-    // A summer afternoon, an uptime of a few minutes, edges about 1.7 ms apart.
-    WallClockReading reading{1'782'900'000, 123'456'789};
+    // By default a summer afternoon; an uptime of a few minutes, edges about
+    // 1.7 ms apart.
+    const std::int64_t seconds = argc == 4 ? std::strtoll(argv[3], nullptr, 10) : 1'782'900'000;
+    WallClockReading reading{seconds, 123'456'789};
     std::int64_t timestamp = 183'656'150'896;
     EdgeEvent event{17, timestamp, fallingEdge, 1, 1};
     const WallClockText fixedWall = localWallClockText(reading);

@@ -153,6 +153,41 @@ def expect_watch_with_edges(evidence, long_form, suffix):
     expect_line_freed(evidence)
 
 
+def expect_one_edge_in_zone(evidence, suffix, year=None):
+    """One falling edge reported while the clock was set to a moment the
+    zone file's footer rule decides: the wall-clock text names that moment
+    with the rule's offset. The program is ended by SIGTERM afterwards."""
+    lines = evidence.text("out").splitlines()
+    evidence.expect("standard error", "", evidence.text("err"))
+    if len(lines) < 2:
+        evidence.failures.append(f"no edge report came: {lines!r}")
+        return
+    evidence.expect("first line", "Watching Pin 17...", lines[0])
+    evidence.expect("lines before the end", 2, len(lines))
+    match = LONG_REPORT.fullmatch(lines[1])
+    if not match:
+        evidence.failures.append(f"the report is not in the long form: {lines[1]!r}")
+        return
+    sequence, line_sequence, edge, wall, _ = match.groups()
+    evidence.expect("sequence numbers and edge", ("1", "1", "falling"), (sequence, line_sequence, edge.strip()))
+    utc_start, utc_end = int(evidence.text("utc_start") or 0), int(evidence.text("utc_end") or 0)
+    instant, zone = wall_clock_instant(wall)
+    evidence.expect(f"zone suffix of {wall!r}", suffix, zone)
+    evidence.require(f"{wall!r} is not within the run ({utc_start} to {utc_end})",
+                     instant is not None and utc_start <= instant <= utc_end + 1)
+    if year is not None:
+        evidence.require(f"{wall!r} is not in the year {year}", wall.startswith(f"{year}-"))
+
+
+def expect_one_edge_this_year(evidence, suffix):
+    """As above, in the year the board's clock showed at boot, which must be
+    a recent one: before 1996 the slim file's own table would decide."""
+    year = evidence.text("this_year")
+    evidence.require(f"the board's clock showed the year {year!r} at boot, not a recent one",
+                     year.isdigit() and int(year) >= 2025)
+    expect_one_edge_in_zone(evidence, suffix, year)
+
+
 def expect_death(evidence, signal):
     evidence.expect("exit status (128 + signal)", str(128 + signal), evidence.text("status"))
     evidence.expect("standard output", "Watching Pin 17...\n", evidence.text("out"))
@@ -241,6 +276,9 @@ CHECKS = {
     "line_busy": check_line_busy,
     "inherited_ignores": check_inherited_ignores,
     "clock_moved_during_quiet_minute": check_clock_moved_during_quiet_minute,
+    "berlin_summer_2040": lambda e: expect_one_edge_in_zone(e, "+02:00", 2040),
+    "slim_berlin_winter_this_year": lambda e: expect_one_edge_this_year(e, "+01:00"),
+    "slim_berlin_summer_this_year": lambda e: expect_one_edge_this_year(e, "+02:00"),
 }
 
 

@@ -238,6 +238,47 @@ int absoluteTzIsUtc() {
     return 0;
 }
 
+// A zone whose table ends in 1916 and whose footer gives Central European
+// time since: each thread's texts follow the footer from year to year.
+int wallClockTextFollowsTheFooterAcrossYears() {
+    TemporaryDirectory root;
+    const fs::path zonePath = root.path() / "Central";
+    TzifFile file = TzifFile::of('2', {{3208, 0, 0}, {3600, 0, 4}}, {{-2422054408, 1}});
+    file.block64.abbreviations = file.block32.abbreviations = std::string("LMT\0CET\0", 8);
+    file.footer = "\nCET-1CEST,M3.5.0,M10.5.0/3\n";
+    writeFile(zonePath, tzifBytes(file));
+    if (::setenv("TZ", pathFromZoneDirectory(zonePath).c_str(), 1) != 0) return 10;
+
+    const struct {
+        std::int64_t seconds;
+        std::string_view text;
+    } readings[] = {
+        {1768478400, "2026-01-15T13:00:00+01:00"},
+        {2224749600, "2040-07-01T12:00:00+02:00"},
+        {1782907200, "2026-07-01T14:00:00+02:00"},
+        {2239185600, "2040-12-15T13:00:00+01:00"},
+        {-2422054409, "1893-03-31T23:59:59+00:53"},
+    };
+    int failures = 0;
+    const auto readAll = [&] {
+        for (const auto& reading : readings) {
+            if (localWallClockText({reading.seconds, 0}).view() != reading.text) ++failures;
+        }
+    };
+    readAll();
+    std::thread other(readAll);
+    other.join();
+    return failures == 0 ? 0 : 11;
+}
+
+TEST(LocalZoneInOwnProcess, WallClockTextFollowsTheFooterAcrossYears) {
+    if (!fs::is_directory(defaultZoneDirectories[0])) {
+        GTEST_SKIP() << "no " << defaultZoneDirectories[0] << " to name a file through";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(::_exit(wallClockTextFollowsTheFooterAcrossYears()), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(LocalZoneInOwnProcess, IsLoadedOnceForAllThreadsAndNeverAgain) {
     if (!fs::is_directory(defaultZoneDirectories[0])) {
         GTEST_SKIP() << "no " << defaultZoneDirectories[0] << " to name a file through";

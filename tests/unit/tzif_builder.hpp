@@ -38,7 +38,8 @@ struct TzifFile {
     TzifBlock block64;   // written for every version but 1
     std::optional<char> secondVersion;  // of the second header; defaults to version
     std::string secondMagic = "TZif";
-    std::string footer = "\nUTC0\n";
+    // Empty, as RFC 8536 allows: the last type stays in force.
+    std::string footer = "\n\n";
 
     // Both blocks the same, as zic writes them for times within 32 bits.
     static TzifFile of(char version, std::vector<TzifType> types,

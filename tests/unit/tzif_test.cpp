@@ -108,6 +108,92 @@ TEST(Tzif, VersionOneReadsSignedThirtyTwoBitTimes) {
     EXPECT_TRUE(parseTzif(bytes));
 }
 
+// 2040-07-01 and 2040-12-15, 12:00 UTC: long after berlinLike's last
+// transition (1916), in summer and in winter.
+constexpr std::int64_t summer2040 = 2224756800;
+constexpr std::int64_t winter2040 = 2239185600;
+const std::string centralFooter = "\nCET-1CEST,M3.5.0,M10.5.0/3\n";
+
+TEST(Tzif, FollowsTheFooterAfterTheLastTransition) {
+    for (char version : {'2', '3'}) {
+        SCOPED_TRACE(version);
+        TzifFile file = berlinLike(version);
+        file.footer = centralFooter;
+        const std::optional<Zone> zone = parse(file);
+        ASSERT_TRUE(zone && zone->footer());
+        // Before and within the table nothing changes.
+        EXPECT_EQ(zone->offsetAt(-2422054409), 3208);
+        EXPECT_EQ(zone->offsetAt(-1693706400), 7200);
+        EXPECT_EQ(zone->offsetAt(-1680483600), 3600);
+        // After it the footer: summer time the table never lists.
+        EXPECT_EQ(zone->offsetAt(summer2040), 7200);
+        EXPECT_EQ(zone->offsetAt(winter2040), 3600);
+        EXPECT_EQ(zone->offsetAt(int64Max), 3600);
+    }
+}
+
+TEST(Tzif, TheTableDecidesItsLastTransitionAndTheFooterWhatFollows) {
+    // A footer that disagrees with the last type shows which one decides.
+    TzifFile file = berlinLike('2');
+    file.footer = "\nXST-5\n";
+    const std::optional<Zone> zone = parse(file);
+    ASSERT_TRUE(zone);
+    EXPECT_EQ(zone->offsetAt(-1680483600), 3600);
+    EXPECT_EQ(zone->offsetAt(-1680483599), 18000);
+}
+
+TEST(Tzif, FollowsTheFooterAtEveryMomentWithoutTransitions) {
+    TzifFile file = TzifFile::of('2', {{3600, 0, 0}}, {});
+    file.footer = centralFooter;
+    const std::optional<Zone> zone = parse(file);
+    ASSERT_TRUE(zone);
+    EXPECT_EQ(zone->offsetAt(summer2040), 7200);
+    EXPECT_EQ(zone->offsetAt(winter2040), 3600);
+    EXPECT_EQ(zone->offsetAt(int64Min), 3600);
+}
+
+TEST(Tzif, VersionOneHasNoFooter) {
+    // Rule text after the only block of version 1 is not read.
+    std::vector<std::uint8_t> bytes = tzifBytes(berlinLike('\0'));
+    bytes.insert(bytes.end(), centralFooter.begin(), centralFooter.end());
+    const std::optional<Zone> zone = parseTzif(bytes);
+    ASSERT_TRUE(zone);
+    EXPECT_FALSE(zone->footer());
+    EXPECT_EQ(zone->offsetAt(summer2040), 3600);
+}
+
+TEST(Tzif, FootersThatAreNoRuleLeaveTheLastTypeInForce) {
+    const std::string longName(maxPosixTzRuleLength - 3, 'A');  // "<...>-5" one byte too long
+    const struct {
+        const char* what;
+        std::string footer;
+    } cases[] = {
+        {"no footer at all", ""},
+        {"empty", "\n\n"},
+        {"no closing newline", "\nCET-1CEST,M3.5.0,M10.5.0/3"},
+        {"no opening newline", "CET-1CEST,M3.5.0,M10.5.0/3\n"},
+        {"summer time without a rule", "\nCET-1CEST\n"},
+        {"a change time out of range", "\nCET-1CEST,M3.5.0/168,M10.5.0\n"},
+        {"a NUL in the rule", std::string("\nXST-5\0\n", 8)},
+        {"a rule too long", "\n<" + longName + ">-5\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TzifFile file = berlinLike('3');
+        file.footer = c.footer;
+        const std::optional<Zone> zone = parse(file);
+        ASSERT_TRUE(zone);
+        EXPECT_FALSE(zone->footer());
+        EXPECT_EQ(zone->offsetAt(summer2040), 3600);
+    }
+    // The longest rule taken, and bytes after the footer not looked at.
+    TzifFile file = berlinLike('3');
+    file.footer = "\n<" + longName.substr(1) + ">-5\nrest";
+    const std::optional<Zone> zone = parse(file);
+    ASSERT_TRUE(zone);
+    EXPECT_EQ(zone->offsetAt(summer2040), 18000);
+}
+
 struct FirstTypeCase {
     const char* name;
     std::vector<TzifType> types;
@@ -223,14 +309,16 @@ TEST(Tzif, SurvivesCorruptedBytes) {
     // Every byte of a valid file replaced by a few telling values: the
     // parser must neither crash nor read outside the input (run under the
     // address sanitizer to see the latter), whatever it decides.
-    const std::vector<std::uint8_t> original = tzifBytes(berlinLike('2'));
-    constexpr std::uint8_t telling[] = {0x00, 0x01, 0x7F, 0x80, 0xFF};
+    TzifFile file = berlinLike('2');
+    file.footer = centralFooter;
+    const std::vector<std::uint8_t> original = tzifBytes(file);
+    constexpr std::uint8_t telling[] = {0x00, 0x01, 0x7F, 0x80, 0xFF, '\n', ',', '9'};
     for (std::size_t i = 0; i < original.size(); ++i) {
         for (std::uint8_t value : telling) {
             std::vector<std::uint8_t> bytes = original;
             bytes[i] = value;
             const std::optional<Zone> zone = parseTzif(bytes);
-            if (zone) (void)zone->offsetAt(0);
+            if (zone) (void)(zone->offsetAt(0) + zone->offsetAt(summer2040));
         }
     }
 }

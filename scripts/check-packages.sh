@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Checks the release files that scripts/package.sh makes (run after
+# scripts/build.sh):
+# - reproducible: the ARM executables are built a second time, in fresh
+#   build directories elsewhere, and packaged again; every file must have
+#   the same bytes as in dist/;
+# - lintian reports no error or warning;
+# - each package installs with dpkg into an empty root, with its files where
+#   the README and the manual page say, and the installed executable, run
+#   under qemu-user, gives the missing-node line and status 1.
+# LINEWATCH_PACKAGE_ARCHES limits the architectures, as for package.sh.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-packages.sh lintian qemu-user-static dpkg-dev xz-utils
+arches=${LINEWATCH_PACKAGE_ARCHES:-armhf arm64}
+export LINEWATCH_PACKAGE_ARCHES=$arches
+version=$(dpkg-parsechangelog -l packaging/deb/changelog -S Version)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failed=0
+fail() {
+    echo "FAILED: $*"
+    failed=1
+}
+
+scripts/package.sh dist >/dev/null
+
+echo "== Reproducibility: a second build of the executables and packages"
+cache_value() {  # the value of cache entry $2 in build directory $1
+    sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"
+}
+second_build() {  # configures and builds the executable as build directory $1 was
+    local first=$1 second=$2 toolchain name value
+    local options=(-DCMAKE_BUILD_TYPE="$(cache_value "$first" CMAKE_BUILD_TYPE)" -DLINEWATCH_TESTS=OFF)
+    toolchain=$(cache_value "$first" CMAKE_TOOLCHAIN_FILE)
+    if [ -n "$toolchain" ]; then
+        options+=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
+    else
+        for name in CMAKE_CXX_COMPILER CMAKE_SYSTEM_NAME CMAKE_SYSTEM_PROCESSOR; do
+            value=$(cache_value "$first" "$name")
+            [ -z "$value" ] || options+=(-D"$name=$value")
+        done
+    fi
+    cmake -S . -B "$second" "${options[@]}" >/dev/null
+    cmake --build "$second" --target linewatch -j "$(nproc)" >/dev/null
+}
+for arch in $arches; do
+    case $arch in
+        armhf) second_build "${LINEWATCH_ARMHF_BUILD:-build-arm}" "$scratch/build-armhf" ;;
+        arm64) second_build "${LINEWATCH_ARM64_BUILD:-build-arm64}" "$scratch/build-arm64" ;;
+    esac
+done
+LINEWATCH_ARMHF_BUILD=$scratch/build-armhf LINEWATCH_ARM64_BUILD=$scratch/build-arm64 \
+    scripts/package.sh "$scratch/dist" >/dev/null
+echo "first build:"
+cat dist/SHA256SUMS
+echo "second build:"
+cat "$scratch/dist/SHA256SUMS"
+if ! diff -r dist "$scratch/dist" >/dev/null; then
+    fail "the two builds differ: $(diff -rq dist "$scratch/dist" | paste -sd ';')"
+fi
+
+echo "== Sizes (bytes)"
+(cd dist && stat -c '%8s  %n' -- *)
+
+echo "== lintian"
+for arch in $arches; do
+    deb=dist/linewatch_${version}_$arch.deb
+    # Judged by its tags: shown overrides would count towards its own status.
+    status=0
+    report=$(lintian --pedantic --display-info --show-overrides --fail-on none "$deb" 2>"$scratch/lintian.err") || status=$?
+    echo "$deb:"
+    echo "$report" | sed 's/^/  /'
+    grep -v '^running with root privileges is not recommended!$' "$scratch/lintian.err" | sed 's/^/  /' || true
+    if [ "$status" -ne 0 ] || grep -q '^[EW]: ' <<<"$report"; then
+        fail "lintian finds errors or warnings in $deb (status $status)"
+    fi
+done
+
+echo "== Installing each package into an empty root"
+expected_files="/usr/bin/linewatch
+/usr/share/doc/linewatch/changelog.gz
+/usr/share/doc/linewatch/copyright
+/usr/share/lintian/overrides/linewatch
+/usr/share/man/man1/linewatch.1.gz"
+for arch in $arches; do
+    deb=dist/linewatch_${version}_$arch.deb
+    root=$scratch/root-$arch
+    mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+    touch "$root/var/lib/dpkg/status"
+    dpkg --root="$root" --add-architecture "$arch"
+    if ! dpkg --root="$root" --log=/dev/null -i "$deb" >"$scratch/dpkg.log" 2>&1; then
+        cat "$scratch/dpkg.log"
+        fail "dpkg could not install $deb"
+        continue
+    fi
+    echo "$deb: $(dpkg-query --root="$root" -W -f='${Status} ${Version} ${Architecture}' linewatch)"
+    files=$(cd "$root" && find usr -type f -printf '/%p\n' | sort)
+    [ "$files" = "$expected_files" ] || fail "$deb installs $(paste -sd' ' <<<"$files")"
+    listed=$(dpkg-query --root="$root" -L linewatch | while read -r path; do
+                 [ -d "$root$path" ] || echo "$path"; done | sort)
+    [ "$listed" = "$expected_files" ] || fail "dpkg lists $(paste -sd' ' <<<"$listed") for $deb"
+    owners=$(dpkg-deb -c "$deb" | awk '$2 != "root/root"')
+    [ -z "$owners" ] || fail "$deb has files not owned by root: $owners"
+    [ -x "$root/usr/bin/linewatch" ] || fail "$deb: /usr/bin/linewatch is not executable"
+    cmp -s "$root/usr/bin/linewatch" "dist/linewatch-$version-$arch" ||
+        fail "$deb: /usr/bin/linewatch differs from the bare executable"
+    zcat "$root/usr/share/man/man1/linewatch.1.gz" | cmp -s - doc/linewatch.1 ||
+        fail "$deb: the installed manual page differs from doc/linewatch.1"
+    case $arch in
+        armhf) runner=qemu-arm-static ;;
+        arm64) runner=qemu-aarch64-static ;;
+    esac
+    status=0
+    tests/cli/missing_chip_node.sh "$runner" "$root/usr/bin/linewatch" || status=$?
+    case $status in
+        0) echo "$deb: the installed executable under $runner: missing-node line, status 1" ;;
+        77) echo "$deb: not run under $runner here (this machine has /dev/gpiochip0)" ;;
+        *) fail "$deb: the installed executable under $runner" ;;
+    esac
+done
+
+if [ "$failed" -ne 0 ]; then
+    echo "package checks: FAILED"
+    exit 1
+fi
+echo "package checks: passed for $arches"
