@@ -1,24 +1,44 @@
 #!/usr/bin/env bash
-# boot.sh ARM_BUILD_DIR GROUP_SCRIPT [LOG]: boots the emulated ARM board with
-# the ARM build's programs, runs the group's scenarios in it and writes its
-# console to LOG (without LOG: to this terminal, live). The board powers
-# off when the group is done; a board that runs past BOARD_TIMEOUT seconds
+# boot.sh [--kernel KERNEL] [--programs DIR] [--set NAME=VALUE]... ARM_BUILD_DIR GROUP_SCRIPT [LOG]:
+# boots an emulated ARM board with the ARM build's programs, runs the
+# group's scenarios in it and writes its console to LOG (without LOG: to
+# this terminal, live). KERNEL is one that prepare.sh knows (default
+# armmp-6.1); DIR holds the linewatch executables to run there and,
+# optionally, guest tools of their own (default: the ARM build's); each
+# --set becomes a shell variable of the scenarios. The board powers off
+# when the group is done; a board that runs past BOARD_TIMEOUT seconds
 # (default 600) is stopped and the boot counts as failed. The files of the
 # directory BOARD_EXTRA_ROOT, if set, are added to the board's root.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+kernel=armmp-6.1
+programs=
+settings=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --kernel) kernel=$2; shift 2 ;;
+        --programs) programs=$2; shift 2 ;;
+        --set) settings+=("$2"); shift 2 ;;
+        *) break ;;
+    esac
+done
 arm_build=$(cd "$1" && pwd)
 group=$2
 log=${3:-}
+programs=$(cd "${programs:-$arm_build}" && pwd)
+tools=$arm_build/guest
+[ -d "$programs/guest" ] && tools=$programs/guest
 
-board=$("$here/prepare.sh")
+board=$("$here/prepare.sh" "$kernel")
+qemu= chip=
+. "$board/board.conf"
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 mkdir -p "$root"/{bin,lib/modules,scenarios,proc,sys,dev,tmp,etc,usr/share/zoneinfo/Europe}
 cp "$board/busybox" "$root/bin/busybox"
-cp "$board"/modules/*.ko "$root/lib/modules/"
-cp "$arm_build/linewatch" "$arm_build/linewatch-short-watch" "$arm_build"/guest/* "$root/bin/"
+cp "$board"/modules/. "$root/lib/modules/" -r
+cp "$programs/linewatch" "$programs/linewatch-short-watch" "$tools"/* "$root/bin/"
 cp /usr/share/zoneinfo/Europe/Berlin "$root/usr/share/zoneinfo/Europe/"
 # Slim zone files (Slim/Berlin and others), whose footer rule gives today's
 # local time; zic is Debian's, from libc-bin.
@@ -26,6 +46,10 @@ cp /usr/share/zoneinfo/Europe/Berlin "$root/usr/share/zoneinfo/Europe/"
 cp "$here/guest/init.sh" "$root/init"
 cp "$here/guest/lib.sh" "$here/guest/check_cycle.awk" "$here/report_line.ere" "$root/scenarios/"
 cp "$group" "$root/scenarios/group.sh"
+{
+    echo "CHIP_KIND=$chip"
+    for setting in ${settings[@]+"${settings[@]}"}; do printf "%s='%s'\n" "${setting%%=*}" "${setting#*=}"; done
+} > "$root/scenarios/board.conf"
 if [ -n "${BOARD_EXTRA_ROOT:-}" ]; then
     cp -a "$BOARD_EXTRA_ROOT"/. "$root/"
 fi
@@ -34,7 +58,7 @@ chmod 755 "$root" "$root/init"
 trap 'rm -rf "$root" "$root.cpio"' EXIT
 
 boot=(timeout --foreground "${BOARD_TIMEOUT:-600}"
-      qemu-system-arm -M virt -m 512 -display none -monitor none -serial stdio -nic none -no-reboot
+      $qemu -m 512 -display none -monitor none -serial stdio -nic none -no-reboot
       -kernel "$board/vmlinuz" -initrd "$root.cpio"
       -append "console=ttyAMA0 quiet loglevel=3 panic=-1")
 if [ -z "$log" ]; then

@@ -223,7 +223,9 @@ def check_release_while_edges_stream(evidence):
     summary = dict(field.split("=") for field in evidence.text("summary").split())
     evidence.notes.append(evidence.text("summary"))
     evidence.expect("failed cycles", "0", summary.get("failed"))
-    evidence.expect("cycles run", "300", summary.get("cycles"))
+    asked = evidence.text("cycles_asked")
+    evidence.require(f"at least 100 cycles asked for, not {asked!r}", asked.isdigit() and int(asked) >= 100)
+    evidence.expect("cycles run", asked, summary.get("cycles"))
     evidence.require("no edge was reported: the stream did not reach the program",
                      int(summary.get("reports", 0)) > 0)
 

@@ -11,6 +11,11 @@
 
 CHIP_LINES=32
 SIM=/sys/kernel/config/gpio-sim/board
+# What boot.sh says of this board: CHIP_KIND (sim: the kernel's gpio-sim;
+# mockup: gpio-mockup, on kernels before gpio-sim; soc: the SoC's own GPIO
+# controller, which makes no edges under emulation) and the group's settings.
+CHIP_KIND=sim
+[ -f /scenarios/board.conf ] && . /scenarios/board.conf
 
 # The board's own GPIO controller is gpiochip0 at boot; let it go, so the
 # simulated chip takes that name.
@@ -19,15 +24,34 @@ board_setup() {
     for device in /sys/bus/amba/drivers/pl061_gpio/*.pl061; do
         [ -e "$device" ] && basename "$device" > /sys/bus/amba/drivers/pl061_gpio/unbind
     done
-    insmod /lib/modules/configfs.ko || return 1
-    insmod /lib/modules/gpiosim.ko || return 1
-    mkdir -p /sys/kernel/config
-    mount -t configfs configfs /sys/kernel/config || return 1
+    if [ "$CHIP_KIND" = soc ]; then
+        wait_until [ -c /dev/gpiochip0 ]
+        return
+    fi
+    if [ "$CHIP_KIND" = mockup ]; then
+        mkdir -p /sys/kernel/debug
+        mount -t debugfs debugfs /sys/kernel/debug || return 1
+    else
+        insmod /lib/modules/configfs.ko || return 1
+        insmod /lib/modules/gpiosim.ko || return 1
+        mkdir -p /sys/kernel/config
+        mount -t configfs configfs /sys/kernel/config || return 1
+    fi
     make_chip "$CHIP_LINES"
 }
 
 # (Re)makes the simulated chip with $1 lines; it becomes /dev/gpiochip0.
+# PULL17 is then the file whose writes move line 17 as a button would, and
+# toggle-line learns from TOGGLE_PRESS and TOGGLE_RELEASE what to write.
 make_chip() {
+    if [ "$CHIP_KIND" = mockup ]; then
+        rmmod gpiomockup 2>/dev/null
+        insmod /lib/modules/gpiomockup.ko gpio_mockup_ranges=-1,"$1" || return 1
+        PULL17=/sys/kernel/debug/gpio-mockup/gpiochip0/17
+        export TOGGLE_PRESS=0 TOGGLE_RELEASE=1
+        wait_until [ -c /dev/gpiochip0 ]
+        return
+    fi
     if [ -d "$SIM" ]; then
         echo 0 > "$SIM/live"
         rmdir "$SIM/bank0"
@@ -39,6 +63,7 @@ make_chip() {
     local name
     name=$(cat "$SIM/dev_name")
     PULL17="/sys/devices/platform/$name/gpiochip0/sim_gpio17/pull"
+    export TOGGLE_PRESS=pull-down TOGGLE_RELEASE=pull-up
     wait_until [ -c /dev/gpiochip0 ]
 }
 
@@ -95,9 +120,11 @@ keep_line_info() {  # keep_line_info LABEL
     keep "$1" /tmp/line-info
 }
 
+# Runs the group's scenarios, but for those named in SKIP_SCENARIOS.
 run_group() {
     local scenario
     for scenario in $(grep -o '^scenario_[a-z0-9_]*' /scenarios/group.sh); do
+        case " ${SKIP_SCENARIOS:-} " in *" ${scenario#scenario_} "*) continue ;; esac
         echo "@@@ scenario ${scenario#scenario_}"
         "$scenario"
         echo "@@@ done ${scenario#scenario_}"

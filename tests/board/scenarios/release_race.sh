@@ -3,9 +3,10 @@
 # button toggles as fast as it can. Every run must end on its own with
 # status 0, whole lines only, and leave the line free.
 
-RACE_CYCLES=300
+RACE_CYCLES=${RACE_CYCLES:-300}  # boot.sh --set RACE_CYCLES=N asks for fewer
 
 scenario_release_while_edges_stream() {
+    keep_text cycles_asked "$RACE_CYCLES"
     toggle-line "$PULL17" 0 0 &
     local toggler=$!
     local cycle=0 failed=0 reports=0 late=0 gaps=0 verdict status

@@ -6,6 +6,10 @@
 # The board's clock still shows the host's date while the group is read.
 THIS_YEAR=$(date -u +%Y)
 
+has_two_lines() {
+    [ "$(wc -l < "$1")" -ge 2 ]
+}
+
 # Sets the clock to $1 (seconds since the epoch), runs linewatch with TZ=$2
 # until it has reported one falling edge, ends it, and keeps its output
 # with the clock's readings before and after.
@@ -13,14 +17,14 @@ one_edge() {  # one_edge SECONDS TZ
     set-clock "$1"
     keep_text utc_start "$(set-clock)"
     TZ=$2 linewatch > /tmp/out 2> /tmp/err &
-    local pid=$! i=0
+    local pid=$!
     wait_line_held
     toggle-line "$PULL17" 1 0
-    while [ "$(wc -l < /tmp/out)" -lt 2 ] && [ $i -lt 100 ]; do usleep 100000; i=$((i + 1)); done
+    wait_until has_two_lines /tmp/out
     keep_text utc_end "$(set-clock)"
     kill "$pid"
     wait "$pid"
-    echo pull-up > "$PULL17"
+    echo "$TOGGLE_RELEASE" > "$PULL17"
     keep out /tmp/out
     keep err /tmp/err
 }
