@@ -18,11 +18,12 @@ scripts/install-packages.sh cmake make g++ libgtest-dev googletest g++-arm-linux
 jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLINEWATCH_TESTS=ON \
       -DLINEWATCH_ARM_EXECUTABLE="$PWD/build-arm/linewatch" -DLINEWATCH_ARM64_EXECUTABLE="$PWD/build-arm64/linewatch" \
-      -DLINEWATCH_BOARD_TESTS=ON -DLINEWATCH_ARM_BUILD_DIR="$PWD/build-arm" "$@"
+      -DLINEWATCH_BOARD_TESTS=ON -DLINEWATCH_ARM_BUILD_DIR="$PWD/build-arm" \
+      -DLINEWATCH_ARM64_BUILD_DIR="$PWD/build-arm64" "$@"
 cmake --build build -j "$jobs"
 cmake -S . -B build-arm -DCMAKE_BUILD_TYPE=Release -DLINEWATCH_TESTS=ON -DLINEWATCH_GUEST_TOOLS=ON \
       -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/arm-linux-gnueabi.cmake"
 cmake --build build-arm -j "$jobs"
-cmake -S . -B build-arm64 -DCMAKE_BUILD_TYPE=Release -DLINEWATCH_TESTS=ON \
+cmake -S . -B build-arm64 -DCMAKE_BUILD_TYPE=Release -DLINEWATCH_TESTS=ON -DLINEWATCH_GUEST_TOOLS=ON \
       -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux-gnu.cmake"
 cmake --build build-arm64 -j "$jobs"

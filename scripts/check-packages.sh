@@ -7,7 +7,9 @@
 # - lintian reports no error or warning;
 # - each package installs with dpkg into an empty root, with its files where
 #   the README and the manual page say, and the installed executable, run
-#   under qemu-user, gives the missing-node line and status 1.
+#   under qemu-user, gives the missing-node line and status 1;
+# - the installed executable watches a minute with a button on the emulated
+#   board of its architecture.
 # LINEWATCH_PACKAGE_ARCHES limits the architectures, as for package.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -119,6 +121,36 @@ for arch in $arches; do
         77) echo "$deb: not run under $runner here (this machine has /dev/gpiochip0)" ;;
         *) fail "$deb: the installed executable under $runner" ;;
     esac
+done
+
+echo "== The installed executables on the emulated boards: a minute with a button"
+# Each package's installed file, beside the same build's guest tools, runs
+# the full minute with edges on the board of its architecture.
+boot_installed() {  # boot_installed ARCH KERNEL BUILD
+    local arch=$1 kernel=$2 build=$3 programs=$scratch/programs-$1
+    mkdir -p "$programs"
+    cp "$scratch/root-$arch/usr/bin/linewatch" "$build/linewatch-short-watch" "$programs/"
+    ln -s "$(cd "$build" && pwd)/guest" "$programs/guest"
+    tests/board/boot.sh --kernel "$kernel" --programs "$programs" build-arm \
+        tests/board/scenarios/watch_v2.sh "$scratch/board-$arch.log" > "$scratch/boot-$arch.out" 2>&1 &&
+        python3 tests/board/check.py "$scratch/board-$arch.log" full_minute_with_edges >> "$scratch/boot-$arch.out" 2>&1
+}
+pids=()
+for arch in $arches; do
+    [ -x "$scratch/root-$arch/usr/bin/linewatch" ] || continue
+    case $arch in
+        armhf) boot_installed armhf armmp-6.1 build-arm & ;;
+        arm64) boot_installed arm64 arm64-6.1 build-arm64 & ;;
+    esac
+    pids+=("$arch:$!")
+done
+for entry in ${pids[@]+"${pids[@]}"}; do
+    if wait "${entry#*:}"; then
+        echo "${entry%%:*}: the installed linewatch watched its minute on the board; $(tail -n 1 "$scratch/boot-${entry%%:*}.out")"
+    else
+        cat "$scratch/boot-${entry%%:*}.out"
+        fail "${entry%%:*}: the installed linewatch on the board"
+    fi
 done
 
 if [ "$failed" -ne 0 ]; then
