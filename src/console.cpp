@@ -15,7 +15,8 @@ namespace {
 
 // The C library's mutex rather than std::mutex, whose lock would link
 // std::system_error and its message texts into the static executable for
-// a failure that a default mutex, locked once per thread, cannot have.
+// failures that this mutex, initialized statically and never locked twice
+// by one thread, cannot have.
 pthread_mutex_t standardOutputLock = PTHREAD_MUTEX_INITIALIZER;
 
 class Holding {

@@ -46,8 +46,8 @@ void prepareProcess() {
 // libstdc++'s default terminate handler, which it installs before main,
 // replaced by the program's own report. The library's verbose handler
 // would bring its symbol demangler and stdio into the static executable
-// (about 40 KiB) for a text no user needs; prepareProcess installs the
-// same report again, for builds that link libstdc++ dynamically.
+// (about 40 KiB) for a text no user needs. prepareProcess installs the
+// same report through std::set_terminate as well.
 void __gnu_cxx::__verbose_terminate_handler() {
     linewatch::reportUncaughtFailure();
 }
