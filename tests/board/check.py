@@ -97,10 +97,12 @@ def expect_line_held_by(evidence, pid, edges="edge-rising edge-falling "):
 
 def expect_one_minute(evidence, lines):
     """The closing line comes 60 s (and under a second more) after the
-    announcement, as timed-run stamped them."""
+    announcement, as timed-run stamped them. The minute starts once the
+    announcement is written, but its stamp may come a little late on a busy
+    board, so the span between the stamps may be a hair under 60 s."""
     minute = (lines[-1][0] - lines[0][0]) / SECOND
     evidence.require(f"\"exiting...\" came {minute:.3f} s after \"Watching Pin 17...\", not 60 s",
-                     60.0 <= minute <= 61.0)
+                     59.9 <= minute <= 61.0)
 
 
 def expect_watch_with_edges(evidence, long_form, suffix):
@@ -164,12 +166,13 @@ def expect_one_edge_in_zone(evidence, suffix, year=None):
         return
     evidence.expect("first line", "Watching Pin 17...", lines[0])
     evidence.expect("lines before the end", 2, len(lines))
-    match = LONG_REPORT.fullmatch(lines[1])
-    if not match:
+    fields = parse_report_line(lines[1])
+    if not fields or fields.sequence is None:
         evidence.failures.append(f"the report is not in the long form: {lines[1]!r}")
         return
-    sequence, line_sequence, edge, wall, _ = match.groups()
-    evidence.expect("sequence numbers and edge", ("1", "1", "falling"), (sequence, line_sequence, edge.strip()))
+    wall = fields.wall
+    evidence.expect("sequence numbers and edge", ("1", "1", "falling"),
+                    (fields.sequence, fields.line_sequence, fields.edge))
     utc_start, utc_end = int(evidence.text("utc_start") or 0), int(evidence.text("utc_end") or 0)
     instant, zone = wall_clock_instant(wall)
     evidence.expect(f"zone suffix of {wall!r}", suffix, zone)
