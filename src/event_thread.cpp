@@ -39,7 +39,9 @@ struct Taken {
 // read is the thread's only wait. It is also the only place where the
 // thread may be cancelled, so a stop can end the wait but never cuts into
 // a handler call. A record the read took just as a stop came is lost with
-// the thread, as records still queued at the close are.
+// the thread, as records still queued at the close are. Kernels whose line
+// read keeps the chip's lock while it sleeps (6.1) make a removal of the
+// chip wait for this read to return: at the next edge or at the stop.
 Taken takeRecord(int lineFd, std::byte* record, std::size_t size) {
     ::pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
     const ssize_t bytes = retryInterrupted([&] { return ::read(lineFd, record, size); });
