@@ -7,6 +7,7 @@
 
 #include "console.hpp"
 #include "edge_report.hpp"
+#include "first_report.hpp"
 #include "line_request.hpp"
 #include "monotonic_sleep.hpp"
 #include "process_setup.hpp"
@@ -53,6 +54,9 @@ void eventHandler(EdgeEvent event) {
 
 int main() {
     prepareProcess();
+    // Edges may come as soon as the line is granted, and the kernel keeps
+    // only a few of them while the first report is made.
+    prepareFirstReport();
 
     auto request = requestLine(chipName, watchedOffset,
                                {withPullUp(), withBothEdges(), withEventHandler(eventHandler)});

@@ -18,8 +18,9 @@ import sys
 # checks; bench/run.sh puts tests/board on PYTHONPATH.
 from board_log import SECOND, parse_report_line, read_log, span_nanoseconds
 
-TITLES = {"linewatch": "linewatch", "gpiomon": "gpiomon 1.6.3", "gpio_event_mon": "gpio-event-mon"}
-PEERS = [("gpiomon", TITLES["gpiomon"]), ("gpio_event_mon", TITLES["gpio_event_mon"])]
+TITLES = {"linewatch": "linewatch", "gpiomon": "gpiomon 1.6.3", "gpio_event_mon": "gpio-event-mon",
+          "gpio_event_mon_lines": "gpio-event-mon, line-buffered"}
+PEERS = [(name, TITLES[name]) for name in ("gpiomon", "gpio_event_mon", "gpio_event_mon_lines")]
 
 GPIOMON = re.compile(r"event: +(RISING|FALLING) EDGE offset: 17 timestamp: \[ *(\d+)\.(\d{9})\]")
 EVENT_MON = re.compile(r"GPIO EVENT at (\d+) on line 17 \((\d+)\|(\d+)\) (rising|falling) edge")
@@ -87,14 +88,35 @@ class Run:
             raise Broken(f"{label}: the program reported no edge of the burst")
         self.edges = self.setup["edges"]
         self.cpu_per_edge_us = (self.after["cpu_ns"] - self.before["cpu_ns"]) / len(self.reports) / 1000
+        self.syscalls = syscall_counts(kept[label + ".strace"].decode()) if label + ".strace" in kept else None
 
     def latencies_us(self):
         """Kernel timestamp to arrival at the reader, of each report, sorted."""
         return sorted((arrival - kernel) / 1000 for arrival, kernel, _ in self.reports)
 
+    def first_latency_us(self):
+        """The first report's latency, and its ratio to the median of the later ones."""
+        arrival, kernel, _ = min(self.reports, key=lambda report: report[1])
+        first = (arrival - kernel) / 1000
+        later = self.latencies_us()
+        later.remove(first)
+        return first, first / statistics.median(later) if later else None
+
     def kernel_numbered(self):
         sequences = [sequence for _, _, sequence in self.reports if sequence is not None]
         return max(sequences) if sequences else None
+
+
+def syscall_counts(summary):
+    """{system call: calls} from the table strace -c writes."""
+    counts = {}
+    for line in summary.splitlines():
+        fields = line.split()
+        if len(fields) >= 5 and fields[0][0].isdigit() and fields[-1] != "total":
+            counts[fields[-1]] = int(fields[3])
+    if not counts:
+        raise Broken(f"no system call counts in {summary!r}")
+    return counts
 
 
 def text_of(kept, label):
@@ -124,6 +146,9 @@ class Program:
                                           for run in range(1, int(self.config["BURST_RUNS"]) + 1)]
         self.latency = [Run(kept, f"latency-{run}") for run in range(1, int(self.config["LATENCY_RUNS"]) + 1)]
         self.all_runs = [run for runs in self.bursts.values() for run in runs] + self.latency
+        # Runs under strace: their system calls only.
+        self.traced = {int(interval): Run(kept, f"syscalls-{interval}")
+                       for interval in self.config.get("SYSCALL_INTERVALS", "").split()}
 
     def peak(self, key):
         return max(run.peak[key] for run in self.all_runs)
@@ -157,6 +182,23 @@ def fmt(value, digits=0):
     if isinstance(value, str):
         return value
     return f"{value:,.{digits}f}"
+
+
+def syscalls_per_edge(run):
+    """All calls per edge, and the text of a cell: that figure, then each kind
+    of call that came at least once in ten edges, per edge, then how many
+    calls the rarer kinds made together. The edges are those reported from
+    the traced burst (strace was attached after the edges before it)."""
+    edges = sum(1 for _, kernel, _ in run.reports if kernel >= run.setup["toggle_start"])
+    if edges == 0:
+        raise Broken("no edge of the traced burst was reported")
+    recurring = {name: count for name, count in run.syscalls.items() if count * 10 >= edges}
+    rare = sum(run.syscalls.values()) - sum(recurring.values())
+    parts = [f"{name} {count / edges:.2f}" for name, count in sorted(recurring.items())]
+    if rare:
+        parts.append(f"{rare} other")
+    total = sum(run.syscalls.values()) / edges
+    return total, f"{total:.2f} ({', '.join(parts)})"
 
 
 def loss_cell(runs):
@@ -272,6 +314,22 @@ def main():
                {n: percentile(values, 99) for n, values in latency.items()},
                {n: per_run_latency(p, lambda values: percentile(values, 99)) for n, p in programs.items()},
                pooled)
+    firsts = {n: [run.first_latency_us() for run in p.latency] for n, p in programs.items()}
+    add_spread("Latency of the first report of a run (µs, emulated)",
+               {n: statistics.median(first for first, _ in values) for n, values in firsts.items()},
+               {n: [first for first, _ in values] for n, values in firsts.items()},
+               f"median (range) of {latency_runs}" if latency_runs > 1 else "1")
+    first_ratios = {n: [share for _, share in values if share is not None] for n, values in firsts.items()}
+    add_spread("First report's latency ÷ the median of the later ones in its run",
+               {n: statistics.median(values) if values else None for n, values in first_ratios.items()},
+               first_ratios, f"median (range) of {latency_runs}" if latency_runs > 1 else "1", 1)
+    syscalls = {}
+    for interval in sorted(mine.traced):
+        cells = {n: syscalls_per_edge(p.traced[interval]) for n, p in programs.items() if interval in p.traced}
+        syscalls[interval] = cells
+        rows.append((f"System calls per edge under strace, {interval_text(interval)}",
+                     {n: (text, total) for n, (total, text) in cells.items()},
+                     f"1 ({config['SYSCALL_EDGES']} edges)"))
     render = [("Host: instructions per report line (TZ=Europe/Berlin)", "all"),
               ("Host: of which the wall-clock text", "wall"),
               ("Host: of which the span text", "span"),
@@ -289,18 +347,33 @@ def main():
         ratios = [ratio(cells.get("linewatch", ("", None))[1], cells.get(name, ("", None))[1]) for name, _ in PEERS]
         table.append("| " + " | ".join([figure] + values + ratios + [runs]) + " |")
 
-    gpiomon = programs["gpiomon"]
+    gpiomon, lines_peer = programs["gpiomon"], programs["gpio_event_mon_lines"]
     reported = {interval: sum(len(run.reports) for run in runs) for interval, runs in mine.bursts.items()}
     numbered = {interval: sum(run.kernel_numbered() or 0 for run in runs) for interval, runs in mine.bursts.items()}
+
+    def cpu_at_most(peer):
+        return (all(mine.cpu_per_edge_us(mine.bursts[i]) <= peer.cpu_per_edge_us(peer.bursts[i]) for i in intervals)
+                and mine.cpu_per_edge_us(mine.latency) <= peer.cpu_per_edge_us(peer.latency))
+
+    def lost(program, interval):
+        runs = program.bursts[interval]
+        return sum(run.kernel_numbered() or 0 for run in runs) - sum(len(run.reports) for run in runs)
+
+    first_share = statistics.median(first_ratios["linewatch"]) if first_ratios["linewatch"] else None
     goals = [
         ("Footprint ≤ gpiomon's (with its libraries)", mine.bytes <= gpiomon.bytes),
         ("Peak Rss ≤ half of gpiomon's", mine.peak("peak_rss_kb") * 2 <= gpiomon.peak("peak_rss_kb")),
-        ("CPU per edge ≤ gpiomon's (every burst and spaced edges)",
-         all(mine.cpu_per_edge_us(mine.bursts[i]) <= gpiomon.cpu_per_edge_us(gpiomon.bursts[i]) for i in intervals)
-         and mine.cpu_per_edge_us(mine.latency) <= gpiomon.cpu_per_edge_us(gpiomon.latency)),
+        ("CPU per edge ≤ gpiomon's (every burst and spaced edges)", cpu_at_most(gpiomon)),
+        ("CPU per edge ≤ the line-buffered gpio-event-mon's (every burst and spaced edges)", cpu_at_most(lines_peer)),
         ("No context switch while idle", mine.idle_switches == 0),
+        ("Two system calls per edge after the first report, spaced and in bursts",
+         bool(syscalls) and all(cells["linewatch"][0] <= 2 for cells in syscalls.values())),
         ("No loss between the kernel's queue and standard output",
          all(reported[i] == numbered[i] for i in intervals)),
+        (f"In bursts {interval_text(intervals[0])}, no more edges lost than the line-buffered gpio-event-mon",
+         lost(mine, intervals[0]) <= lost(lines_peer, intervals[0])),
+        ("First report's latency within 2 times the median of the later ones (median of the runs)",
+         first_share is not None and first_share <= 2),
         ("Median latency ≤ gpiomon's", statistics.median(latency["linewatch"]) <= statistics.median(latency["gpiomon"])),
         ("99th percentile latency ≤ gpiomon's",
          percentile(latency["linewatch"], 99) <= percentile(latency["gpiomon"], 99)),
@@ -316,7 +389,17 @@ def main():
         "gpiomon runs as `gpiomon -b -B pull-up gpiochip0 17` (version 1 of the kernel's interface, which numbers"
         " no events, so its loss shows only as fewer reports); gpio-event-mon as `gpio-event-mon -n gpiochip0 -o 17`"
         " (built static and stripped from the kernel's tools/gpio; stdio buffers its output on a pipe, so lines"
-        " reach a reader in blocks of 4 KiB).",
+        " reach a reader in blocks of 4 KiB). The line-buffered gpio-event-mon is the same source built the same"
+        " way, with one small file of the benchmark's own linked in that makes its standard output line-buffered"
+        " before its main runs: every line then reaches the reader as it is made, as linewatch's do.",
+        "linewatch finds /etc/localtime (Europe/Berlin) on the board and loads it at its first report. The first"
+        " report's latency is that of the first of the spaced edges of each run; the ratio divides it by the"
+        " median of the run's later ones.",
+        "System calls: strace -f -c attached to the running program (all its threads) after two edges have been"
+        f" reported (so the first report's one-time work is not counted), over {config.get('SYSCALL_EDGES', '—')}"
+        " further edges until it has been idle for 0.3 s, divided by the edges reported; each call that comes at"
+        " least once in ten edges is listed per edge, the rest are summed as other. strace slows every call, so"
+        " in the bursts more edges queue up per wake-up than without it.",
         "Edges made but not numbered by the kernel were merged by the simulator before the kernel saw them; those"
         " numbered but not reported were dropped from the kernel's queue (16 events) because the program did not"
         " read it in time. In these rows the ratio is that of the edges reported.",

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# bench/run.sh [--short]: measures linewatch beside two peers that watch a
-# GPIO line too, gpiomon (Debian's gpiod 1.6.3, dynamic) and the kernel's
-# tools/gpio/gpio-event-mon (built static here), and prints one table with
+# bench/run.sh [--short]: measures linewatch beside peers that watch a GPIO
+# line too, gpiomon (Debian's gpiod 1.6.3, dynamic) and the kernel's
+# tools/gpio/gpio-event-mon (built static here), once as it comes and once
+# with its standard output line-buffered, and prints one table with
 # linewatch's ratio to each; the table also goes to build-bench/results.md.
 #
-# It builds what it needs, fetches the peers (never installed on this
-# machine), boots the emulated ARM board once and runs every measurement
-# for the three programs in turn on line 17 (bench/guest/bench.sh), then
-# counts a report line's instructions on this machine under callgrind.
+# It builds what it needs, fetches the peers and strace (never installed on
+# this machine), boots the emulated ARM board once and runs every
+# measurement for the programs in turn on line 17 (bench/guest/bench.sh),
+# then counts a report line's instructions on this machine under callgrind.
+# The board's /etc/localtime is Europe/Berlin, so linewatch loads a real
+# zone at its first report, as on a board set up for its place.
 # --short (or BENCH_SHORT=1) uses small counts, for CI: the figures are
 # then rough; the run only fails when the benchmark itself breaks.
 # The sizes can be overridden through the environment (see below), and
@@ -29,12 +32,16 @@ if [ "$short" = 1 ]; then
     mode=short
     : "${IDLE_SECONDS:=3}" "${BURST_EDGES:=300}" "${BURST_RUNS:=1}" "${BURST_INTERVALS:=0 100 1000}"
     : "${LATENCY_EDGES:=40}" "${LATENCY_INTERVAL_US:=20000}" "${LATENCY_RUNS:=1}" "${RENDER_LINES:=2000}"
+    : "${SYSCALL_EDGES:=20}"
 else
     mode=full
     : "${IDLE_SECONDS:=10}" "${BURST_EDGES:=3000}" "${BURST_RUNS:=5}" "${BURST_INTERVALS:=0 100 1000}"
     : "${LATENCY_EDGES:=300}" "${LATENCY_INTERVAL_US:=20000}" "${LATENCY_RUNS:=5}" "${RENDER_LINES:=20000}"
+    : "${SYSCALL_EDGES:=100}"
 fi
-: "${SAMPLE_MS:=10}"
+# Under strace a program is far slower: 100 ms between edges lets it take
+# each edge alone; the bursts show what it does when edges queue up.
+: "${SAMPLE_MS:=10}" "${SYSCALL_INTERVALS:=100000 0}"
 
 out=$project/build-bench
 mkdir -p "$out"
@@ -49,19 +56,21 @@ cmake --build "$out/arm" -j "$(nproc)" >> "$out/arm.log"
 cmake -S bench -B "$out/host" -DLINEWATCH_CORE_LIBRARY="$project/build/liblinewatch_core.a" > "$out/host.log"
 cmake --build "$out/host" -j "$(nproc)" >> "$out/host.log"
 
-echo "== Fetching gpiomon and its libraries (Debian armhf packages, unpacked only)"
+echo "== Fetching gpiomon, strace and their libraries (Debian armhf packages, unpacked only)"
 bench/peers.sh "$out/peers"
 
 # What the board gets besides the project's own programs.
 root=$out/root
 rm -rf "$root"
-mkdir -p "$root/bin" "$root/bench"
+mkdir -p "$root/bin" "$root/bench" "$root/etc"
 cp -a "$out/peers/root"/. "$root/"
-cp "$out/arm/bench-probe" "$out/arm/gpio-event-mon" "$root/bin/"
-programs="linewatch gpiomon gpio_event_mon"
+cp "$out/arm/bench-probe" "$out/arm/gpio-event-mon" "$out/arm/gpio-event-mon-lines" "$root/bin/"
+cp /usr/share/zoneinfo/Europe/Berlin "$root/etc/localtime"
+programs="linewatch gpiomon gpio_event_mon gpio_event_mon_lines"
 commands='COMMAND_linewatch="linewatch"
 COMMAND_gpiomon="/usr/bin/gpiomon -b -B pull-up gpiochip0 17"
-COMMAND_gpio_event_mon="gpio-event-mon -n gpiochip0 -o 17"'
+COMMAND_gpio_event_mon="gpio-event-mon -n gpiochip0 -o 17"
+COMMAND_gpio_event_mon_lines="gpio-event-mon-lines -n gpiochip0 -o 17"'
 for extra in ${BENCH_EXTRA_PROGRAMS:-}; do
     name=${extra%%=*}
     mkdir -p "$root/extra"
@@ -81,15 +90,22 @@ LATENCY_EDGES=$LATENCY_EDGES
 LATENCY_INTERVAL_US=$LATENCY_INTERVAL_US
 LATENCY_RUNS=$LATENCY_RUNS
 SAMPLE_MS=$SAMPLE_MS
+SYSCALL_EDGES=$SYSCALL_EDGES
+SYSCALL_INTERVALS="$SYSCALL_INTERVALS"
 EOF
 
 echo "== Booting the emulated board ($mode mode); this takes a while"
 board_started=$(date +%s)
 # A generous bound for the board: twice a rough estimate of the runs
-# (start-up, edges at about 3 ms each under emulation, quiet spell).
+# (start-up, edges at about 3 ms each under emulation, quiet spell, edges
+# under strace at about 20 ms each).
 bursts=$(( $(echo $BURST_INTERVALS | wc -w) * BURST_RUNS ))
+traced=0
+for interval in $SYSCALL_INTERVALS; do
+    traced=$(( traced + 8 + SYSCALL_EDGES * (interval + 20000) / 1000000 ))
+done
 estimate=$(( $(echo $programs | wc -w) * (IDLE_SECONDS + 5 + bursts * (5 + BURST_EDGES * 3 / 1000)
-                  + LATENCY_RUNS * (5 + LATENCY_EDGES * (LATENCY_INTERVAL_US + 3000) / 1000000)) ))
+                  + LATENCY_RUNS * (5 + LATENCY_EDGES * (LATENCY_INTERVAL_US + 3000) / 1000000) + traced) ))
 BOARD_EXTRA_ROOT=$root BOARD_TIMEOUT=${BOARD_TIMEOUT:-$(( 2 * estimate + 120 ))} \
     tests/board/boot.sh build-arm bench/guest/bench.sh "$out/board.log"
 board_seconds=$(( $(date +%s) - board_started ))

@@ -2,18 +2,14 @@
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <sys/epoll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 
 #include "console.hpp"
 #include "fixed_text.hpp"
 #include "retry_interrupted.hpp"
 #include "system_error_text.hpp"
-#include "unique_fd.hpp"
 
 namespace linewatch {
 
@@ -22,9 +18,6 @@ struct EventThread::Shared {
     LineInterface interface = LineInterface::v2;
     std::int32_t lineOffset = 0;
     EdgeHandler handler = nullptr;
-    UniqueFd epoll;
-    UniqueFd wake;  // an eventfd written once to stop the thread
-    std::atomic<bool> stopping{false};
     pthread_t thread{};
 };
 
@@ -37,26 +30,30 @@ constexpr std::size_t eventThreadStack = 256 * 1024;
 constexpr std::size_t v2Size = recordSize(LineInterface::v2);
 constexpr std::size_t v1Size = recordSize(LineInterface::v1);
 
-enum class Delivery { goOn, lastDrain, end };
+struct Taken {
+    ssize_t bytes = 0;
+    int error = 0;  // errno when bytes is -1
+};
 
-// Hands every queued record to the handler, one read per record, until the
-// kernel's queue is empty or a stop is asked for. Says end when no record
-// can ever come again.
-Delivery drainQueue(EventThread::Shared& shared) {
-    alignas(8) std::byte record[v2Size];
-    const std::size_t size = recordSize(shared.interface);
-    while (!shared.stopping.load(std::memory_order_acquire)) {
-        const ssize_t got = retryInterrupted([&] { return ::read(shared.lineFd, record, size); });
-        if (got == 0) return Delivery::end;   // the end of the line's file: nothing more comes
-        if (got < 0) return Delivery::goOn;   // EAGAIN: empty; anything else: nothing to deliver
-        if (static_cast<std::size_t>(got) != size) continue;  // never half a record
-        if (shared.interface == LineInterface::v2) {
-            shared.handler(decodeV2Record(std::span<const std::byte, v2Size>(record, v2Size)));
-        } else {
-            shared.handler(decodeV1Record(std::span<const std::byte, v1Size>(record, v1Size), shared.lineOffset));
-        }
-    }
-    return Delivery::end;
+// Sleeps in the kernel until a record is queued and takes exactly one: the
+// read is the thread's only wait. It is also the only place where the
+// thread may be cancelled, so a stop can end the wait but never cuts into
+// a handler call. A record the read took just as a stop came is lost with
+// the thread, as records still queued at the close are. Kernels whose line
+// read keeps the chip's lock while it sleeps (6.1) make a removal of the
+// chip wait for this read to return: at the next edge or at the stop.
+Taken takeRecord(int lineFd, std::byte* record, std::size_t size) {
+    ::pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
+    const ssize_t bytes = retryInterrupted([&] { return ::read(lineFd, record, size); });
+    const int error = errno;
+    ::pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+    return {bytes, error};
+}
+
+// The line's descriptor is closed, invalid, or its chip has gone away:
+// nothing can come any more.
+bool lineGone(int error) {
+    return error == EBADF || error == EINVAL || error == ENODEV || error == ENXIO;
 }
 
 [[noreturn]] void dieOfWaitFailure(int number) {
@@ -68,39 +65,26 @@ Delivery drainQueue(EventThread::Shared& shared) {
     ::_exit(2);
 }
 
-// Sleeps in the kernel until a record or the stop arrives.
-Delivery waitForKernel(EventThread::Shared& shared) {
-    epoll_event ready[2];
-    const int count = retryInterrupted([&] { return ::epoll_wait(shared.epoll.get(), ready, 2, -1); });
-    if (count < 0) {
-        // The descriptors are gone: nothing more can come, end quietly.
-        if (errno == EBADF || errno == EINVAL) return Delivery::end;
-        dieOfWaitFailure(errno);
-    }
-    for (int i = 0; i < count; ++i) {
-        if (ready[i].data.fd == shared.wake.get()) return Delivery::end;
-        // A hang-up means the chip went away: what is still queued may be
-        // read once more, but waiting on would spin, as the hang-up stays.
-        if (ready[i].events & (EPOLLHUP | EPOLLERR)) return Delivery::lastDrain;
-    }
-    return Delivery::goOn;
-}
-
 void* runEventThread(void* argument) {
-    auto& shared = *static_cast<EventThread::Shared*>(argument);
-    Delivery next = Delivery::goOn;
-    while (next != Delivery::end) {
-        if (drainQueue(shared) == Delivery::end || next == Delivery::lastDrain) break;
-        next = waitForKernel(shared);
+    // Before anything else: from here on a stop acts only inside takeRecord.
+    ::pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+    const auto& shared = *static_cast<const EventThread::Shared*>(argument);
+    alignas(8) std::byte record[v2Size];
+    const std::size_t size = recordSize(shared.interface);
+    for (;;) {
+        const Taken taken = takeRecord(shared.lineFd, record, size);
+        if (taken.bytes == 0) return nullptr;  // the end of the line's file: nothing more comes
+        if (taken.bytes < 0) {
+            if (lineGone(taken.error)) return nullptr;
+            dieOfWaitFailure(taken.error);
+        }
+        if (static_cast<std::size_t>(taken.bytes) != size) continue;  // never half a record
+        if (shared.interface == LineInterface::v2) {
+            shared.handler(decodeV2Record(std::span<const std::byte, v2Size>(record, v2Size)));
+        } else {
+            shared.handler(decodeV1Record(std::span<const std::byte, v1Size>(record, v1Size), shared.lineOffset));
+        }
     }
-    return nullptr;
-}
-
-int watch(int epoll, int fd) {
-    epoll_event interest{};
-    interest.events = EPOLLIN;
-    interest.data.fd = fd;
-    return ::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &interest) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -117,16 +101,11 @@ Result<EventThread, int> EventThread::start(int lineFd, LineInterface interface,
     shared->lineOffset = lineOffset;
     shared->handler = handler;
 
-    // Reads that find the queue empty return at once, so a burst costs one
-    // read per record and the thread only waits when there is nothing left.
+    // The thread's read must block until a record comes; the kernel hands
+    // out line descriptors that do, but nothing is taken on trust.
     const int flags = ::fcntl(lineFd, F_GETFL);
-    if (flags < 0 || ::fcntl(lineFd, F_SETFL, flags | O_NONBLOCK) != 0) return errno;
-    shared->epoll = UniqueFd(::epoll_create1(EPOLL_CLOEXEC));
-    if (!shared->epoll.valid()) return errno;
-    shared->wake = UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (!shared->wake.valid()) return errno;
-    if (const int error = watch(shared->epoll.get(), lineFd)) return error;
-    if (const int error = watch(shared->epoll.get(), shared->wake.get())) return error;
+    if (flags < 0) return errno;
+    if ((flags & O_NONBLOCK) != 0 && ::fcntl(lineFd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
 
     pthread_attr_t attributes;
     if (const int error = ::pthread_attr_init(&attributes)) return error;
@@ -139,9 +118,10 @@ Result<EventThread, int> EventThread::start(int lineFd, LineInterface interface,
 
 void EventThread::stop() {
     if (!shared_) return;
-    shared_->stopping.store(true, std::memory_order_release);
-    const std::uint64_t one = 1;
-    (void)!::write(shared_->wake.get(), &one, sizeof one);
+    // Cancellation reaches the thread only in its read: one that waits ends
+    // at once; a handler call that runs finishes, and the thread then ends
+    // at its next read. A thread that has already ended is only joined.
+    ::pthread_cancel(shared_->thread);
     ::pthread_join(shared_->thread, nullptr);
     shared_.reset();
 }

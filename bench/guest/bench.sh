@@ -10,6 +10,8 @@
 #   LATENCY_EDGES    spaced edges, LATENCY_INTERVAL_US apart, in each of
 #   LATENCY_RUNS     runs
 #   SAMPLE_MS        how often the resident memory is sampled
+#   SYSCALL_EDGES    edges in each run with the program under strace, for
+#   SYSCALL_INTERVALS  each of these pauses between edges, in µs
 # For each run the evidence goes back to the host (see lib.sh), labelled
 # <program>.<run>: the program's output as timed-run stamped it (gzip), and
 # the readings of bench-probe before and after. bench/report.py turns them
@@ -49,19 +51,36 @@ stop_program() {
 # One burst of EDGES edges INTERVAL_US apart with the program running:
 # its CPU time and threads' switches before and after, its peak resident
 # memory meanwhile, then a fence of further edges so that everything it
-# reported about the burst is out before it is stopped.
+# reported about the burst is out before it is stopped. With TRACE=1,
+# strace counts the system calls of all its threads over the burst (and
+# the CPU figures then mean nothing); two edges before it, whose reports
+# it waits for, leave the one-time work of a first report out of the count.
 burst() {  # burst LABEL EDGES INTERVAL_US COMMAND [ARG]...
     local label=$1 edges=$2 interval=$3
     shift 3
     start_program "$label" "$@" || return 1
     bench-probe sample "$PID" "$SAMPLE_MS" > "/tmp/$label.peak" &
     local sampler=$!
+    local tracer=
+    if [ "${TRACE:-0}" = 1 ]; then
+        toggle-line "$PULL17" 2 20000
+        bench-probe settle "$PID" 300 60000 > /dev/null
+        /usr/bin/strace -f -c -o "/tmp/$label.strace" -p "$PID" 2> "/tmp/$label.tracer" &
+        tracer=$!
+        wait_until grep -q attached "/tmp/$label.tracer"
+    fi
     local before toggle_start toggle_end after fence_start fence
     before=$(bench-probe stat "$PID")
     toggle_start=$(bench-probe now)
     toggle-line "$PULL17" "$edges" "$interval"
     toggle_end=$(bench-probe now)
     after=$(bench-probe settle "$PID" 300 60000)
+    if [ -n "$tracer" ]; then
+        kill -INT "$tracer"
+        wait "$tracer"
+        keep "$label.strace" "/tmp/$label.strace"
+        rm -f "/tmp/$label.strace" "/tmp/$label.tracer"
+    fi
     kill "$sampler"
     wait "$sampler"
     fence_start=$(bench-probe now)
@@ -129,4 +148,11 @@ scenario_in_turn() {
             run_program "$name" burst "latency-$run" "$LATENCY_EDGES" "$LATENCY_INTERVAL_US" || return
         done
     done
+    TRACE=1
+    for interval in $SYSCALL_INTERVALS; do
+        for name in $PROGRAMS; do
+            run_program "$name" burst "syscalls-$interval" "$SYSCALL_EDGES" "$interval" || return
+        done
+    done
+    TRACE=0
 }

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -113,6 +115,9 @@ TEST_F(EventThreadTest, NoCallAfterStopWhileRecordsPourIn) {
         std::this_thread::sleep_for(std::chrono::microseconds(100));
         streaming = false;
         kernel.join();
+        // Empty the pipe for the next cycle without waiting; start() puts the
+        // line back into blocking mode.
+        ::fcntl(line_.get(), F_SETFL, O_NONBLOCK);
         char drain[4096];
         while (::read(line_.get(), drain, sizeof drain) > 0) {
         }
@@ -129,9 +134,9 @@ std::int64_t processCpuMicroseconds() {
 }
 
 // The writer going away (as a chip being removed does to a line) ends
-// delivery, and the thread then sleeps or ends instead of spinning on the
-// end of the file; stop afterwards still returns. A record queued just
-// before the hang-up, usually seen by the same wake-up, still arrives.
+// delivery, and the thread ends instead of spinning on the end of the
+// file; stop afterwards still returns. A record queued just before the
+// hang-up still arrives.
 TEST_F(EventThreadTest, HangUpEndsDeliveryQuietly) {
     auto events = EventThread::start(line_.get(), LineInterface::v2, 17, recordEdge);
     ASSERT_TRUE(events.ok());
@@ -147,6 +152,95 @@ TEST_F(EventThreadTest, HangUpEndsDeliveryQuietly) {
     // A thread that kept reading the end of the file would burn the whole
     // 300 ms; an idle process spends next to nothing.
     EXPECT_LT(cpuSpent, 60'000) << "microseconds of CPU while nothing could come";
+}
+
+// A handler call that is running when stop() is called finishes whole, even
+// where it makes calls that could end a thread (sleeps, writes); stop()
+// returns only after it.
+std::atomic<bool> handlerEntered{false};
+std::atomic<bool> handlerFinished{false};
+std::atomic<std::int64_t> handlerSleptMicroseconds{0};
+std::atomic<int> handlerOutput{-1};
+
+void slowHandler(EdgeEvent) {
+    handlerEntered = true;
+    const auto start = std::chrono::steady_clock::now();
+    timespec pause{0, 100'000'000};
+    while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+    handlerSleptMicroseconds = std::chrono::duration_cast<std::chrono::microseconds>(
+                                   std::chrono::steady_clock::now() - start).count();
+    const char mark = 'x';
+    if (::write(handlerOutput.load(), &mark, 1) == 1) handlerFinished = true;
+}
+
+TEST_F(EventThreadTest, StopLetsARunningHandlerCallFinish) {
+    int output[2];
+    ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+    const UniqueFd outputRead(output[0]);
+    const UniqueFd outputWrite(output[1]);
+    handlerOutput = outputWrite.get();
+    handlerEntered = false;
+    handlerFinished = false;
+    auto events = EventThread::start(line_.get(), LineInterface::v2, 17, slowHandler);
+    ASSERT_TRUE(events.ok());
+    queueV2(1);
+    for (int i = 0; i < 5000 && !handlerEntered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(handlerEntered);
+    events.value().stop();
+    EXPECT_TRUE(handlerFinished) << "stop() returned before the running call had written";
+    EXPECT_GE(handlerSleptMicroseconds.load(), 100'000) << "the handler's sleep was cut short";
+}
+
+// A signal whose handler does not ask for restarts interrupts the thread's
+// wait for a record; the wait is made again and delivery goes on.
+std::atomic<int> signalsCaught{0};
+
+void countSignal(int) { ++signalsCaught; }
+
+TEST_F(EventThreadTest, InterruptedWaitIsMadeAgain) {
+    struct sigaction catching {};
+    catching.sa_handler = countSignal;  // no SA_RESTART: a blocked read fails with EINTR
+    struct sigaction previous {};
+    ASSERT_EQ(::sigaction(SIGUSR1, &catching, &previous), 0);
+    signalsCaught = 0;
+    auto events = EventThread::start(line_.get(), LineInterface::v2, 17, recordEdge);
+    ASSERT_TRUE(events.ok());
+    // Only the event thread, which was started before the block, can take
+    // the process's signal now.
+    sigset_t usr1;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    sigset_t mask;
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &usr1, &mask), 0);
+    for (int round = 1; round <= 3; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));  // waiting in its read again
+        ASSERT_EQ(::kill(::getpid(), SIGUSR1), 0);
+        for (int i = 0; i < 5000 && signalsCaught < round; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    queueV2(1);
+    waitForCount(1);
+    events.value().stop();
+    ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    ::sigaction(SIGUSR1, &previous, nullptr);
+    EXPECT_EQ(signalsCaught.load(), 3);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].sequence, 1u);
+}
+
+// A wait that fails for any other reason than a signal or a line that has
+// gone ends the process with status 2 and says why on standard error. A
+// directory stands in for a line whose read fails.
+TEST(EventThreadDeathTest, UnexpectedWaitFailureEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const UniqueFd directory(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            auto events = EventThread::start(directory.get(), LineInterface::v2, 17, recordEdge);
+            if (events.ok()) std::this_thread::sleep_for(std::chrono::seconds(10));
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(2), "linewatch: EpollWait unexpected error: is a directory");
 }
 
 }  // namespace
