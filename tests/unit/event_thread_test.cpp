@@ -159,7 +159,7 @@ TEST_F(EventThreadTest, HangUpEndsDeliveryQuietly) {
 // returns only after it.
 std::atomic<bool> handlerEntered{false};
 std::atomic<bool> handlerFinished{false};
-std::atomic<std::int64_t> handlerSleptMicroseconds{0};
+std::atomic<std::int32_t> handlerSleptMicroseconds{0};  // 32 bits: ARMv5 has no 64-bit atomics
 std::atomic<int> handlerOutput{-1};
 
 void slowHandler(EdgeEvent) {
@@ -168,8 +168,8 @@ void slowHandler(EdgeEvent) {
     timespec pause{0, 100'000'000};
     while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
     }
-    handlerSleptMicroseconds = std::chrono::duration_cast<std::chrono::microseconds>(
-                                   std::chrono::steady_clock::now() - start).count();
+    handlerSleptMicroseconds = static_cast<std::int32_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
     const char mark = 'x';
     if (::write(handlerOutput.load(), &mark, 1) == 1) handlerFinished = true;
 }
