@@ -3,9 +3,11 @@
 # shared libraries it links and the dynamic loader, under DIR as they lie on
 # a Debian board (DIR/usr/bin/gpiomon, DIR/lib/..., DIR/usr/lib/...), and
 # beside it Debian's strace, which counts the programs' system calls. The
-# packages are only downloaded and unpacked, never installed here; a second
-# run finds them in DIR/debs.
+# packages come from bookworm for armhf through the board's private apt,
+# and are only downloaded and unpacked, never installed here; a second run
+# finds them in DIR/debs.
 set -euo pipefail
+. "$(dirname "$0")/../tests/board/private_apt.sh"
 mkdir -p "$1"
 dir=$(cd "$1" && pwd)
 version=1.6.3
@@ -14,9 +16,8 @@ cd "$dir/debs"
 if ! ls gpiod_"$version"*_armhf.deb libgpiod2_"$version"*_armhf.deb libc6_*_armhf.deb strace_*_armhf.deb \
         > /dev/null 2>&1; then
     rm -f ./*.deb
-    # apt's own user may not write here; the download then runs as root.
-    apt-get download -q "gpiod:armhf" "libgpiod2:armhf" "libc6:armhf" "strace:armhf" 2>&1 |
-        grep -v '^W: Download is performed unsandboxed' >&2 || true
+    refresh_suite bookworm armhf
+    suite_download bookworm armhf gpiod libgpiod2 libc6 strace || true
 fi
 for package in gpiod libgpiod2; do
     if ! ls "${package}_$version"*_armhf.deb > /dev/null 2>&1; then

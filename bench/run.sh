@@ -48,7 +48,7 @@ mkdir -p "$out"
 
 echo "== Building linewatch (host and ARM) and the benchmark's programs"
 scripts/build.sh > "$out/build.log" 2>&1 || { tail -n 40 "$out/build.log"; exit 1; }
-scripts/install-packages.sh valgrind python3 gzip
+scripts/install-packages.sh --for bench
 board=$(tests/board/prepare.sh)
 cmake -S bench -B "$out/arm" -DCMAKE_TOOLCHAIN_FILE="$project/cmake/arm-linux-gnueabihf.cmake" \
       -DLINEWATCH_TOOLS_GPIO="$board/tools-gpio" > "$out/arm.log"
@@ -96,7 +96,8 @@ EOF
 
 echo "== Booting the emulated board ($mode mode); this takes a while"
 board_started=$(date +%s)
-# A generous bound for the board: twice a rough estimate of the runs
+# A generous bound for the board, which only a hang reaches, not a busy
+# host: three times a rough estimate, and five minutes more, of the runs
 # (start-up, edges at about 3 ms each under emulation, quiet spell, edges
 # under strace at about 20 ms each).
 bursts=$(( $(echo $BURST_INTERVALS | wc -w) * BURST_RUNS ))
@@ -106,7 +107,7 @@ for interval in $SYSCALL_INTERVALS; do
 done
 estimate=$(( $(echo $programs | wc -w) * (IDLE_SECONDS + 5 + bursts * (5 + BURST_EDGES * 3 / 1000)
                   + LATENCY_RUNS * (5 + LATENCY_EDGES * (LATENCY_INTERVAL_US + 3000) / 1000000) + traced) ))
-BOARD_EXTRA_ROOT=$root BOARD_TIMEOUT=${BOARD_TIMEOUT:-$(( 2 * estimate + 120 ))} \
+BOARD_EXTRA_ROOT=$root BOARD_TIMEOUT=${BOARD_TIMEOUT:-$(( 3 * estimate + 300 ))} \
     tests/board/boot.sh build-arm bench/guest/bench.sh "$out/board.log"
 board_seconds=$(( $(date +%s) - board_started ))
 

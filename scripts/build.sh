@@ -10,10 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# tzdata and libc-bin's zic: the zone tests read the system's zone files
-# and make slim ones; mandoc and groff lint the manual page.
-scripts/install-packages.sh cmake make g++ libgtest-dev googletest g++-arm-linux-gnueabi g++-aarch64-linux-gnu \
-    qemu-user-static file python3 tzdata libc-bin mandoc groff-base
+scripts/install-packages.sh --for build
 
 jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLINEWATCH_TESTS=ON \

@@ -14,7 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-packages.sh lintian qemu-user-static dpkg-dev xz-utils
+scripts/install-packages.sh --for packaging
 arches=${LINEWATCH_PACKAGE_ARCHES:-armhf arm64}
 export LINEWATCH_PACKAGE_ARCHES=$arches
 version=$(dpkg-parsechangelog -l packaging/deb/changelog -S Version)

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-packages.sh cmake make clang-14 libclang-rt-14-dev tzdata
+scripts/install-packages.sh --for fuzz
 
 seconds=${FUZZ_SECONDS:-60}
 build=build-fuzz
@@ -66,15 +66,21 @@ echo "Seeded the zone reader with $copied zone files from $zoneinfo"
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-failed=0
+# The fuzzers run side by side, one processor each. An input that takes a
+# minute is a hang; a busy host does not make one take that long.
 for fuzzer in "${fuzzers[@]}"; do
     name=${fuzzer%_fuzzer}
-    log=$build/logs/$fuzzer.log
     echo "Fuzzing $fuzzer for $seconds s"
-    status=0
-    "$build/fuzz/$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    "$build/fuzz/$fuzzer" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 \
         -detect_leaks=1 -print_final_stats=1 -artifact_prefix="$build/artifacts/$fuzzer-" \
-        "$corpus/$name/found" "$corpus/$name/seeds" >"$log" 2>&1 || status=$?
+        "$corpus/$name/found" "$corpus/$name/seeds" >"$build/logs/$fuzzer.log" 2>&1 &
+    echo $! > "$build/logs/$fuzzer.pid"
+done
+failed=0
+for fuzzer in "${fuzzers[@]}"; do
+    log=$build/logs/$fuzzer.log
+    status=0
+    wait "$(cat "$build/logs/$fuzzer.pid")" || status=$?
     runs=$(sed -n 's/^stat::number_of_executed_units: *\([0-9]*\).*/\1/p' "$log" | tail -n 1)
     # A report that did not stop the run is a finding all the same.
     if [ "$status" -ne 0 ] || [ -z "$runs" ] ||

@@ -16,7 +16,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-packages.sh dpkg-dev xz-utils
+scripts/install-packages.sh --for packaging
 out=${1:-dist}
 arches=${LINEWATCH_PACKAGE_ARCHES:-armhf arm64}
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}

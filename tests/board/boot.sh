@@ -7,7 +7,9 @@
 # optionally, guest tools of their own (default: the ARM build's); each
 # --set becomes a shell variable of the scenarios. The board powers off
 # when the group is done; a board that runs past BOARD_TIMEOUT seconds
-# (default 600) is stopped and the boot counts as failed. The files of the
+# (default 1500: a hang, not a slow host) is stopped, the boot counts as
+# failed, and the log ends with a line that names the scenario that was
+# running and its last progress. The files of the
 # directory BOARD_EXTRA_ROOT, if set, are added to the board's root.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -57,7 +59,8 @@ chmod 755 "$root" "$root/init"
 (cd "$root" && find . | cpio -o -H newc -R 0:0 --quiet) > "$root.cpio"
 trap 'rm -rf "$root" "$root.cpio"' EXIT
 
-boot=(timeout --foreground "${BOARD_TIMEOUT:-600}"
+timeout=${BOARD_TIMEOUT:-1500}
+boot=(timeout --foreground "$timeout"
       $qemu -m 512 -display none -monitor none -serial stdio -nic none -no-reboot
       -kernel "$board/vmlinuz" -initrd "$root.cpio"
       -append "console=ttyAMA0 quiet loglevel=3 panic=-1")
@@ -67,9 +70,20 @@ else
     started=$(date +%s)
     status=0
     "${boot[@]}" < /dev/null > "$log" 2>&1 || status=$?
-    echo "The board ran for $(( $(date +%s) - started )) s; console in $log"
+    ran=$(( $(date +%s) - started ))
+    echo "The board ran for $ran s; console in $log"
     if [ "$status" -ne 0 ]; then
-        echo "The board did not power off by itself (status $status); its console ends:"
+        # Which scenario was running: the last one started and not done.
+        where=$(awk '/^@@@ scenario / { name = $3; progress = "" }
+                     /^@@@ done / && $3 == name { name = "" }
+                     /^@@@ progress / { progress = substr($0, 5) }
+                     END { if (name == "") print "between scenarios";
+                           else print "in scenario " name (progress == "" ? "" : ", last " progress) }' "$log" |
+                tr -d '\r')
+        reason="did not power off by itself (status $status)"
+        [ "$status" -eq 124 ] && reason="ran out of its $timeout s"
+        echo "@@@ stopped: the board $reason after $ran s, $where" >> "$log"
+        echo "The board $reason, $where; its console ends:"
         tail -n 40 "$log"
         exit 1
     fi

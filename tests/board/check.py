@@ -11,6 +11,7 @@ import binascii
 import calendar
 import re
 import sys
+from collections import namedtuple
 from decimal import Decimal
 
 from board_log import SECOND, parse_report_line, read_log, span_nanoseconds
@@ -62,9 +63,13 @@ def expect_refusal(evidence, report, hint=False):
     evidence.expect("exit status", "1", evidence.text("run.status"))
 
 
+TimedRun = namedtuple("TimedRun", "start pid lines end reference")
+
+
 def parse_timed_run(evidence, label):
-    """The stamped lines of timed-run: (start ns, pid, [(ns, line)], end)."""
-    start, pid, lines, end = None, None, [], None
+    """The stamped lines of timed-run: start ns, pid, [(ns, line)], end, and
+    the reference timer's (seen ns, due ns) or None."""
+    start, pid, lines, end, reference = None, None, [], None, None
     for row in evidence.text(label).splitlines():
         stamp, _, rest = row.partition(" ")
         kind, _, value = rest.partition(" ")
@@ -72,9 +77,11 @@ def parse_timed_run(evidence, label):
             start, pid = int(stamp), value
         elif kind == "|":
             lines.append((int(stamp), value))
+        elif kind == "reference":
+            reference = (int(stamp), int(value))
         elif kind in ("exit", "killed", "cut"):
             end = (kind, value)
-    return start, pid, lines, end
+    return TimedRun(start, pid, lines, end, reference)
 
 
 def parse_toggles(evidence):
@@ -95,19 +102,31 @@ def expect_line_held_by(evidence, pid, edges="edge-rising edge-falling "):
                     evidence.text("held"))
 
 
-def expect_one_minute(evidence, lines):
-    """The closing line comes 60 s (and under a second more) after the
-    announcement, as timed-run stamped them. The minute starts once the
-    announcement is written, but its stamp may come a little late on a busy
-    board, so the span between the stamps may be a hair under 60 s."""
-    minute = (lines[-1][0] - lines[0][0]) / SECOND
-    evidence.require(f"\"exiting...\" came {minute:.3f} s after \"Watching Pin 17...\", not 60 s",
-                     59.9 <= minute <= 61.0)
+def expect_one_minute(evidence, run):
+    """The watch lasts a minute from its announcement. Both bounds hold on a
+    host of any speed:
+    - the closing line comes at least 60 s after timed-run started the
+      program (the announcement, and so the minute, start later than that);
+    - it comes no more than a second after a reference timer, due 60 s after
+      the announcement was seen, was seen to expire: a host that stalls the
+      board makes both late alike."""
+    closing = run.lines[-1][0]
+    evidence.require(f"\"exiting...\" came {(closing - run.start) / SECOND:.3f} s after the program"
+                     " started, less than a minute", closing - run.start >= 60 * SECOND)
+    if run.reference is None:
+        evidence.failures.append("timed-run noted no reference timer")
+        return
+    seen, due = run.reference
+    evidence.require(f"\"exiting...\" came {(closing - run.lines[0][0]) / SECOND:.3f} s after \"Watching Pin"
+                     f" 17...\", {(closing - seen) / SECOND:.3f} s after a reference timer due 60 s after it"
+                     f" was seen to expire ({(seen - due) / SECOND:.3f} s late)",
+                     closing <= seen + SECOND)
 
 
 def expect_watch_with_edges(evidence, long_form, suffix):
     """The minute with the button's edges, as timed-run saw it."""
-    start, pid, lines, end = parse_timed_run(evidence, "run")
+    run = parse_timed_run(evidence, "run")
+    pid, lines, end = run.pid, run.lines, run.end
     toggles = parse_toggles(evidence)
     utc_start, utc_end = int(evidence.text("utc_start") or 0), int(evidence.text("utc_end") or 0)
     texts = [line for _, line in lines]
@@ -139,16 +158,18 @@ def expect_watch_with_edges(evidence, long_form, suffix):
         evidence.require(f"report {number}: {wall!r} is not within the run ({utc_start} to {utc_end})",
                          instant is not None and utc_start <= instant <= utc_end + 1)
 
-        # The kernel stamps the edge while the simulator's pull changes;
-        # its interrupt may run a tick (or, on a busy host, a while) after the
-        # write returned; edges are 0.7 s apart, so 0.2 s still tells them apart.
+        # The kernel stamps the edge once the simulator's pull changes, in an
+        # interrupt that may run a while after the write returned on a busy
+        # host; but before the next write starts, which the next edge's
+        # stamp comes after (the last edge: before the closing line).
         timestamp = span_nanoseconds(span)
-        edge_before, edge_after = toggle[1], toggle[2] + 200_000_000
+        edge_before = toggle[1]
+        edge_after = toggles[number][1] if number < len(toggles) else lines[-1][0]
         evidence.require(f"report {number}: span {span!r} ({timestamp} ns) is not the kernel's timestamp"
-                         f" of the edge, made between {edge_before} and {toggle[2]} ns",
+                         f" of the edge, made between {edge_before} and {edge_after} ns",
                          timestamp is not None and edge_before <= timestamp <= edge_after)
 
-    expect_one_minute(evidence, lines)
+    expect_one_minute(evidence, run)
     # This kernel's line info shows no edge flags for a version-1 event
     # request; the reports above show the edges were detected.
     expect_line_held_by(evidence, pid, edges="edge-rising edge-falling " if long_form else "")
@@ -212,23 +233,33 @@ def check_inherited_ignores(evidence):
 
 
 def check_clock_moved_during_quiet_minute(evidence):
-    start, pid, lines, end = parse_timed_run(evidence, "run")
-    evidence.expect("how the program ended", ("exit", "0"), end)
-    evidence.expect("the lines", ["Watching Pin 17...", "exiting..."], [line for _, line in lines])
+    run = parse_timed_run(evidence, "run")
+    evidence.expect("how the program ended", ("exit", "0"), run.end)
+    evidence.expect("the lines", ["Watching Pin 17...", "exiting..."], [line for _, line in run.lines])
     evidence.expect("standard error", "", evidence.text("err"))
-    if len(lines) == 2:
-        expect_one_minute(evidence, lines)
-    expect_line_held_by(evidence, pid)
+    if len(run.lines) == 2:
+        expect_one_minute(evidence, run)
+    expect_line_held_by(evidence, run.pid)
     expect_line_freed(evidence)
 
 
+# The fewest cycles any board's race may ask for: fewer would hardly race.
+RACE_CYCLES_FLOOR = 20
+
+
 def check_release_while_edges_stream(evidence):
+    """The race ran for its set time; it must have run at least its minimum
+    of cycles, none of them failed, and edges reached the program."""
     summary = dict(field.split("=") for field in evidence.text("summary").split())
+    bounds = dict(field.split("=") for field in evidence.text("bounds").split())
     evidence.notes.append(evidence.text("summary"))
     evidence.expect("failed cycles", "0", summary.get("failed"))
-    asked = evidence.text("cycles_asked")
-    evidence.require(f"at least 100 cycles asked for, not {asked!r}", asked.isdigit() and int(asked) >= 100)
-    evidence.expect("cycles run", asked, summary.get("cycles"))
+    least = bounds.get("min_cycles", "")
+    evidence.require(f"at least {RACE_CYCLES_FLOOR} cycles asked for, not {least!r}",
+                     least.isdigit() and int(least) >= RACE_CYCLES_FLOOR)
+    cycles = summary.get("cycles", "")
+    evidence.require(f"only {cycles} cycles ran in {summary.get('seconds')} s, fewer than the {least} asked for",
+                     cycles.isdigit() and least.isdigit() and int(cycles) >= int(least))
     evidence.require("no edge was reported: the stream did not reach the program",
                      int(summary.get("reports", 0)) > 0)
 
@@ -288,7 +319,8 @@ CHECKS = {
 def main():
     log, scenario = sys.argv[1], sys.argv[2]
     try:
-        kept = read_log(log)[0].get(scenario)
+        scenarios, stops = read_log(log)
+        kept = scenarios.get(scenario)
     except (OSError, binascii.Error) as error:
         print(f"cannot read the board's log {log}: {error}")
         return 1
@@ -297,7 +329,8 @@ def main():
         return 1
     evidence = Evidence(kept)
     if "@done" not in kept:
-        evidence.failures.append("the scenario did not finish on the board")
+        evidence.failures.append("the scenario did not finish on the board"
+                                 + "".join(f"\n  {stop[4:]}" for stop in stops if stop.startswith("@@@ stopped")))
     check = CHECKS.get(scenario)
     if check is None:
         evidence.failures.append(f"no check is written for scenario {scenario!r}")

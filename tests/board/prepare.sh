@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# prepare.sh [KERNEL]: gets an emulated board's kernel ready and prints the
-# directory that holds it. KERNEL names one of the kernels Raspberry Pi
-# users run, as Debian builds it for QEMU's virt board:
+# prepare.sh [KERNEL | --all]: gets an emulated board's kernel ready and
+# prints the directory that holds it; --all prepares every kernel below side
+# by side and prints "KERNEL DIRECTORY" for each. KERNEL names one of the
+# kernels Raspberry Pi users run, as Debian builds it for QEMU's virt board:
 #   armmp-6.1    bookworm's 32-bit ARMv7 kernel (the default)
 #   armmp-6.12   trixie's 32-bit ARMv7 kernel
 #   armmp-5.10   bullseye's 32-bit ARMv7 kernel, which has no gpio-sim: its
@@ -20,14 +21,46 @@
 #   board.dtb    the device tree, for the Raspberry Pi Zero
 #   board.conf   how to boot it (QEMU, CPU) and which chip it has
 #   tools-gpio/  the kernel's own tools/gpio sources (a benchmark peer)
-# Other suites' packages come through a private apt configuration under
-# .cache/board/apt and are only unpacked, never installed. Everything is
-# cached under .cache/board/<key>, the key made of the package versions
-# and this script, so a second run only checks the cache.
+# Other suites' packages come through a private apt configuration
+# (private_apt.sh) and are only unpacked, never installed.
+#
+# Everything is cached outside the clone, under $LINEWATCH_CACHE_DIR
+# (default ${XDG_CACHE_HOME:-~/.cache}/linewatch), in board/<key>: the key
+# is made of the kernel's name, the exact versions of the packages used and
+# the content of this script and private_apt.sh, so a second run on the
+# same machine only checks the cache, and any change makes a new entry. An
+# entry is built under another name and renamed when whole, so a stale or
+# half-written one is never used.
 set -euo pipefail
-project=$(cd "$(dirname "$0")/../.." && pwd)
-script="$project/tests/board/prepare.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+project=$(cd "$here/../.." && pwd)
+kernels="armmp-6.1 armmp-6.12 armmp-5.10 arm64-6.1 rpi-6.1"
 kernel=${1:-armmp-6.1}
+. "$here/private_apt.sh"
+boards=$LINEWATCH_CACHE_DIR/board
+mkdir -p "$boards" "$PRIVATE_APT"
+
+"$project/scripts/install-packages.sh" --for board >&2
+
+if [ "$kernel" = --all ]; then
+    logs=$(mktemp -d)
+    trap 'rm -rf "$logs"' EXIT
+    for name in $kernels; do
+        "$0" "$name" > "$logs/$name.out" 2> "$logs/$name.err" &
+        echo $! > "$logs/$name.pid"
+    done
+    failed=0
+    for name in $kernels; do
+        if wait "$(cat "$logs/$name.pid")"; then
+            echo "$name $(cat "$logs/$name.out")"
+        else
+            echo "prepare.sh: the $name board could not be prepared:" >&2
+            cat "$logs/$name.err" >&2
+            failed=1
+        fi
+    done
+    exit "$failed"
+fi
 
 case "$kernel" in
     armmp-6.1)  suite=bookworm arch=armhf flavour=armmp series=6.1  chip=sim ;;
@@ -44,59 +77,6 @@ case "$arch" in
 esac
 userland=armhf
 [ "$arch" = armel ] && userland=armel
-
-# One preparation at a time: boots started side by side all call this.
-mkdir -p "$project/.cache/board"
-exec 9> "$project/.cache/board/lock"
-flock 9
-
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
-# The benchmark's gpiomon peer comes from this machine's own armhf packages.
-if ! dpkg --print-foreign-architectures | grep -qx armhf; then
-    echo "Adding the armhf architecture" >&2
-    "${as_root[@]}" dpkg --add-architecture armhf
-    "${as_root[@]}" apt-get update -q >&2
-fi
-"$project/scripts/install-packages.sh" qemu-system-arm gcc-arm-linux-gnueabihf g++-arm-linux-gnueabihf \
-    gcc-aarch64-linux-gnu linux-kbuild-6.1 linux-source-6.1 cpio xz-utils make bc device-tree-compiler \
-    tzdata python3 >&2
-
-# A private apt for one suite: the machine's own archive addresses and
-# keyring, its own lists and cache, this machine's sources left alone.
-suite_apt() {  # suite_apt SUITE ARCH COMMAND [ARG]...
-    local suite=$1 arch=$2 command=$3
-    shift 3
-    local dir="$project/.cache/board/apt/$suite-$arch"
-    "$command" -q -o Dir::Etc::SourceList="$dir/sources.list" -o Dir::Etc::SourceParts=/dev/null \
-        -o Dir::State::Lists="$dir/lists" -o Dir::Cache="$dir/cache" -o Dir::State::status=/dev/null \
-        -o APT::Architectures::="$arch" -o APT::Architecture="$arch" "$@"
-}
-# The archive addresses this machine uses for Debian and its security updates.
-archive_uri() {  # archive_uri CODENAME
-    apt-get indextargets --format '$(CODENAME) $(REPO_URI)' | awk -v name="$1" '$1 == name { print $2; exit }'
-}
-refresh_suite() {  # refresh_suite SUITE ARCH: fetches its lists once a day
-    local suite=$1 arch=$2
-    local dir="$project/.cache/board/apt/$suite-$arch"
-    local stamp="$dir/updated"
-    [ -f "$stamp" ] && [ -n "$(find "$stamp" -mmin -1440)" ] && return 0
-    local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-    local main security
-    main=$(archive_uri bookworm)
-    security=$(archive_uri bookworm-security)
-    mkdir -p "$dir/lists/partial" "$dir/cache/archives/partial"
-    {
-        echo "deb [signed-by=$keyring] $main $suite main"
-        # bullseye's security archive has no armhf index.
-        [ "$suite" = bullseye ] || echo "deb [signed-by=$keyring] $security $suite-security main"
-    } > "$dir/sources.list"
-    suite_apt "$suite" "$arch" apt-get update >&2
-    touch "$stamp"
-}
-candidate() {  # candidate SUITE ARCH PACKAGE
-    suite_apt "$1" "$2" apt-cache policy "$3" | awk '/Candidate:/ { print $2; exit }'
-}
 
 refresh_suite "$suite" "$arch"
 refresh_suite bookworm "$userland"  # busybox
@@ -120,25 +100,38 @@ $kbuild=$(if [ "$kbuild_suite" = host ]; then dpkg-query -W -f='${Version}' "$kb
           elif [ "$kbuild_suite" = bookworm ]; then apt-cache policy "$kbuild" | awk '/Candidate:/ { print $2 }';
           else candidate bullseye amd64 "$kbuild"; fi) \
 busybox-static=$(candidate bookworm "$userland" busybox-static) \
-script=$(sha256sum "$script" | cut -c1-16)"
+code=$(cat "$here/prepare.sh" "$here/private_apt.sh" | sha256sum | cut -c1-16)"
 key=$(echo "$kernel $versions" | sha256sum | cut -c1-16)
-cache="$project/.cache/board/$key"
+cache="$boards/$key"
+# One preparation of an entry at a time; others wait for it and use it.
+exec 9> "$boards/$key.lock"
+flock 9
 if [ -f "$cache/ready" ]; then
     echo "$cache"
     exit 0
 fi
 
 echo "Preparing the $kernel board in $cache ($versions)" >&2
-rm -rf "$cache"
+started=$(date +%s)
+# Built under another name, renamed when whole: a preparation that was cut
+# short leaves no entry that looks ready.
+final=$cache
+cache=$final.partial
+rm -rf "$final" "$cache"
 mkdir -p "$cache/modules"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+finish() {  # the entry is whole: make it the one that is used
+    echo "$kernel $versions" > "$cache/versions"
+    touch "$cache/ready"
+    mv "$cache" "$final"
+    echo "Prepared the $kernel board in $(( $(date +%s) - started )) s" >&2
+    echo "$final"
+}
 
 # Packages that are only unpacked, never installed on this machine.
 download() {  # download SUITE ARCH PACKAGE...
-    local suite=$1 arch=$2
-    shift 2
-    (cd "$work" && suite_apt "$suite" "$arch" apt-get download "$@" >&2 2>/dev/null)
+    (cd "$work" && suite_download "$@")
 }
 download "$suite" "$arch" "$image" "linux-headers-$release" "linux-headers-$abi-common"
 download bookworm "$userland" busybox-static
@@ -152,10 +145,8 @@ if [ "$chip" = soc ]; then
     cp "$work/root/usr/lib/linux-image-$release/bcm2835-rpi-zero.dtb" "$cache/board.dtb"
     fdtput -t x "$cache/board.dtb" /soc/watchdog@7e100000 reg 7e100000 114
     fdtput -t s "$cache/board.dtb" /soc/watchdog@7e100000 reg-names pm
-    printf 'qemu="%s -dtb %s"\nchip=%s\n' "$qemu" "$cache/board.dtb" "$chip" > "$cache/board.conf"
-    echo "$kernel $versions" > "$cache/versions"
-    touch "$cache/ready"
-    echo "$cache"
+    printf 'qemu="%s -dtb %s"\nchip=%s\n' "$qemu" "$final/board.dtb" "$chip" > "$cache/board.conf"
+    finish
     exit 0
 fi
 if [ "$series" != 6.1 ]; then
@@ -227,6 +218,4 @@ cat > "$cache/board.conf" <<EOF
 qemu="$qemu"
 chip=$chip
 EOF
-echo "$kernel $versions" > "$cache/versions"
-touch "$cache/ready"
-echo "$cache"
+finish

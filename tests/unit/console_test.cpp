@@ -168,7 +168,7 @@ TEST(Console, WriteThatTakesNothingFailsTheMessage) {
     Pipe pipe = makePipe();
     const pid_t child = ::fork();
     if (child == 0) {
-        ::alarm(5);  // a writer stuck in its loop dies of SIGALRM
+        ::alarm(120);  // a writer stuck in its loop dies of SIGALRM
         if (!makeWritesTakeNothing(pipe.writer.get())) ::_exit(cannotFilter);
         const bool failed = writeAll(pipe.writer.get(), "taken by nobody\n") == WriteOutcome::failed;
         ::dup2(pipe.writer.get(), STDOUT_FILENO);

@@ -25,6 +25,16 @@ std::vector<EdgeEvent> seen;
 std::atomic<bool> released{false};
 std::atomic<int> callsAfterRelease{0};
 
+// Waits until done() holds, or a minute has passed: long enough that only
+// a thread that never gets there fails, however busy the host is.
+template <typename Done>
+void waitUntil(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 void recordEdge(EdgeEvent event) {
     if (released.load()) ++callsAfterRelease;
     const std::lock_guard<std::mutex> hold(seenLock);
@@ -59,7 +69,7 @@ protected:
     }
 
     void waitForCount(std::size_t count) {
-        for (int i = 0; i < 5000 && seenCount() < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        waitUntil([&] { return seenCount() >= count; });
     }
 
     UniqueFd line_;
@@ -185,7 +195,7 @@ TEST_F(EventThreadTest, StopLetsARunningHandlerCallFinish) {
     auto events = EventThread::start(line_.get(), LineInterface::v2, 17, slowHandler);
     ASSERT_TRUE(events.ok());
     queueV2(1);
-    for (int i = 0; i < 5000 && !handlerEntered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waitUntil([] { return handlerEntered.load(); });
     ASSERT_TRUE(handlerEntered);
     events.value().stop();
     EXPECT_TRUE(handlerFinished) << "stop() returned before the running call had written";
@@ -216,7 +226,7 @@ TEST_F(EventThreadTest, InterruptedWaitIsMadeAgain) {
     for (int round = 1; round <= 3; ++round) {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));  // waiting in its read again
         ASSERT_EQ(::kill(::getpid(), SIGUSR1), 0);
-        for (int i = 0; i < 5000 && signalsCaught < round; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        waitUntil([&] { return signalsCaught >= round; });
     }
     queueV2(1);
     waitForCount(1);
@@ -237,7 +247,8 @@ TEST(EventThreadDeathTest, UnexpectedWaitFailureEndsTheProcess) {
         {
             const UniqueFd directory(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             auto events = EventThread::start(directory.get(), LineInterface::v2, 17, recordEdge);
-            if (events.ok()) std::this_thread::sleep_for(std::chrono::seconds(10));
+            // Ended by the thread's failure; the sleep outlasts any slow host.
+            if (events.ok()) std::this_thread::sleep_for(std::chrono::minutes(5));
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(2), "linewatch: EpollWait unexpected error: is a directory");

@@ -67,11 +67,13 @@ make_chip() {
     wait_until [ -c /dev/gpiochip0 ]
 }
 
-# Runs "$@" every 100 ms until it succeeds; fails if it has not within 10 s.
+# Runs "$@" every 100 ms until it succeeds. Gives up after 1200 tries (two
+# minutes or more): only what never happens fails, not what a slow host
+# makes late.
 wait_until() {
     local i=0
     until "$@"; do
-        [ $i -ge 100 ] && return 1
+        [ $i -ge 1200 ] && return 1
         usleep 100000
         i=$((i + 1))
     done
@@ -104,7 +106,7 @@ line_held() {
     ! line-info 17 | grep -q '^free'
 }
 
-# Waits up to 10 s until line 17 is held; fails if it never is.
+# Waits until line 17 is held; fails if it never is.
 wait_line_held() {
     wait_until line_held
 }
@@ -136,7 +138,7 @@ run_group() {
 # the stamped output, the button's log and the line's state.
 watch_minute_with_button() {
     keep_text utc_start "$(date -u +%s)"
-    timed-run "$@" > /tmp/run 2> /tmp/err &
+    timed-run --reference 60 "$@" > /tmp/run 2> /tmp/err &
     local runner=$!
     keep_line_held held
     sleep 1

@@ -1,22 +1,60 @@
-// timed-run PROGRAM [ARG]...: runs PROGRAM with its standard output on a
-// pipe and writes what arrives, stamped with the monotonic clock on
-// arrival, in nanoseconds:
+// timed-run [--reference SECONDS] PROGRAM [ARG]...: runs PROGRAM with its
+// standard output on a pipe and writes what arrives, stamped with the
+// monotonic clock on arrival, in nanoseconds:
 //   <ns> start <pid>        just before PROGRAM starts
 //   <ns> | <line>           each whole line PROGRAM wrote
 //   <ns> cut <text>         bytes without a final line feed at the end
+//   <ns> reference <due>    with --reference: when a timer due SECONDS
+//                           after the first line's stamp was seen to expire
 //   <ns> exit <status>      or "<ns> killed <signal>"
 // Lines arrive as the reader of a pipe would see them, so the stamps show
-// when a user of the program sees each line.
+// when a user of the program sees each line. The reference timer shows how
+// late a sleeper on this board woke: on a busy host a program that ends its
+// own sleep on time is seen late by as much.
+#include <poll.h>
+#include <sys/timerfd.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "gpio_chip.hpp"
 
+namespace {
+
+constexpr std::int64_t perSecond = 1'000'000'000;
+
+int startReferenceTimer(std::int64_t due) {
+    const int timer = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+    if (timer < 0) guest::die("timerfd_create");
+    itimerspec at{};
+    at.it_value.tv_sec = static_cast<time_t>(due / perSecond);
+    at.it_value.tv_nsec = static_cast<long>(due % perSecond);
+    if (::timerfd_settime(timer, TFD_TIMER_ABSTIME, &at, nullptr) < 0) guest::die("timerfd_settime");
+    return timer;
+}
+
+// Notes when the reference timer was seen to expire, and stops it.
+void noteReference(int& timer, std::int64_t due) {
+    std::printf("%lld reference %lld\n", static_cast<long long>(guest::monotonicNow()), static_cast<long long>(due));
+    std::fflush(stdout);
+    ::close(timer);
+    timer = -1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: timed-run PROGRAM [ARG]...\n");
+    int first = 1;
+    std::int64_t referenceSeconds = -1;
+    if (argc > 2 && std::strcmp(argv[1], "--reference") == 0) {
+        referenceSeconds = guest::parseUnsigned(argv[2]);
+        first = 3;
+    }
+    if (argc <= first) {
+        std::fprintf(stderr, "usage: timed-run [--reference SECONDS] PROGRAM [ARG]...\n");
         return 125;
     }
     int pipeFds[2];
@@ -26,15 +64,24 @@ int main(int argc, char** argv) {
     if (child < 0) guest::die("fork");
     if (child == 0) {
         ::dup2(pipeFds[1], STDOUT_FILENO);
-        ::execvp(argv[1], argv + 1);
-        guest::die(argv[1]);
+        ::execvp(argv[first], argv + first);
+        guest::die(argv[first]);
     }
     ::close(pipeFds[1]);
     std::printf("%lld start %d\n", start, static_cast<int>(child));
 
     std::string pending;
     char buffer[4096];
+    bool sawLine = false;
+    std::int64_t referenceDue = 0;
+    pollfd waits[2] = {{pipeFds[0], POLLIN, 0}, {-1, POLLIN, 0}};
     for (;;) {
+        if (::poll(waits, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            guest::die("poll");
+        }
+        if (waits[1].revents != 0) noteReference(waits[1].fd, referenceDue);
+        if (waits[0].revents == 0) continue;
         const ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
@@ -44,8 +91,20 @@ int main(int argc, char** argv) {
         while ((end = pending.find('\n')) != std::string::npos) {
             std::printf("%lld | %s\n", now, pending.substr(0, end).c_str());
             pending.erase(0, end + 1);
+            if (!sawLine && referenceSeconds >= 0) {
+                referenceDue = now + referenceSeconds * perSecond;
+                waits[1].fd = startReferenceTimer(referenceDue);
+            }
+            sawLine = true;
         }
         std::fflush(stdout);
+    }
+    // A program that ends on time usually ends before the reference,
+    // which is due a little after its own timer.
+    if (waits[1].fd >= 0) {
+        while (::poll(&waits[1], 1, -1) < 0 && errno == EINTR) {
+        }
+        noteReference(waits[1].fd, referenceDue);
     }
     if (!pending.empty()) {
         const long long cut = guest::monotonicNow();

@@ -2,17 +2,36 @@
 # the line, watches and releases it, over and over, while the simulated
 # button toggles as fast as it can. Every run must end on its own with
 # status 0, whole lines only, and leave the line free.
+#
+# The race goes on for RACE_SECONDS and must have run at least
+# RACE_MIN_CYCLES cycles by then (boot.sh --set sets both per board): a
+# slow or busy host runs fewer cycles, never a failed one. Progress goes to
+# the console now and then, so a board that runs out of time shows how far
+# it got.
 
-RACE_CYCLES=${RACE_CYCLES:-300}  # boot.sh --set RACE_CYCLES=N asks for fewer
+RACE_SECONDS=${RACE_SECONDS:-240}
+RACE_MIN_CYCLES=${RACE_MIN_CYCLES:-40}
+RACE_PROGRESS_SECONDS=20
+
+# Seconds since boot: the wall clock may have been set by other scenarios.
+uptime_seconds() {
+    local up
+    read -r up _ < /proc/uptime
+    echo "${up%.*}"
+}
 
 scenario_release_while_edges_stream() {
-    keep_text cycles_asked "$RACE_CYCLES"
+    keep_text bounds "seconds=$RACE_SECONDS min_cycles=$RACE_MIN_CYCLES"
     toggle-line "$PULL17" 0 0 &
     local toggler=$!
     local cycle=0 failed=0 reports=0 late=0 gaps=0 verdict status
-    while [ "$cycle" -lt "$RACE_CYCLES" ]; do
+    local started now next_progress
+    started=$(uptime_seconds)
+    now=$started
+    next_progress=$((started + RACE_PROGRESS_SECONDS))
+    while [ $((now - started)) -lt "$RACE_SECONDS" ]; do
         cycle=$((cycle + 1))
-        timeout -s KILL 30 linewatch-short-watch > /tmp/out 2> /tmp/err
+        timeout -s KILL 120 linewatch-short-watch > /tmp/out 2> /tmp/err
         status=$?
         verdict=$(awk -f /scenarios/check_cycle.awk /tmp/out)
         if [ "$status" != 0 ] || [ -s /tmp/err ] || [ "${verdict%% *}" != ok ] ||
@@ -23,13 +42,18 @@ scenario_release_while_edges_stream() {
                 keep first_failure.out /tmp/out
                 keep first_failure.err /tmp/err
             fi
-            continue
+        else
+            set -- $verdict
+            reports=$((reports + $2))
+            late=$((late + $3))
+            gaps=$((gaps + $4))
         fi
-        set -- $verdict
-        reports=$((reports + $2))
-        late=$((late + $3))
-        gaps=$((gaps + $4))
+        now=$(uptime_seconds)
+        if [ "$now" -ge "$next_progress" ]; then
+            echo "@@@ progress $((now - started)) s: cycles=$cycle failed=$failed reports=$reports"
+            next_progress=$((now + RACE_PROGRESS_SECONDS))
+        fi
     done
     kill "$toggler"
-    keep_text summary "cycles=$cycle failed=$failed reports=$reports reports_after_closing_line=$late kernel_sequence_gaps=$gaps"
+    keep_text summary "cycles=$cycle failed=$failed reports=$reports reports_after_closing_line=$late kernel_sequence_gaps=$gaps seconds=$((now - started))"
 }

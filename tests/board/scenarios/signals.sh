@@ -34,15 +34,19 @@ scenario_inherited_ignores() {
 
 # The reader leaves after the first line; the next edge's line meets a
 # broken pipe, which ends the program although its parent ignored SIGPIPE.
+# On a busy board the reader may leave late, so the button goes on being
+# pressed and released until the program has ended.
 scenario_reader_gone_with_sigpipe_ignored() {
     rm -f /tmp/status
     ( { (trap '' PIPE; exec linewatch) 2> /tmp/err; echo $? > /tmp/status; } | head -n 1 > /tmp/out ) &
     local job=$!
     keep_line_held held
     wait_until [ -s /tmp/out ]
-    usleep 200000
-    toggle-line "$PULL17" 2 200000
-    wait_until [ -s /tmp/status ]
+    local presses=0
+    until [ -s /tmp/status ] || [ "$presses" -ge 300 ]; do
+        toggle-line "$PULL17" 2 200000
+        presses=$((presses + 1))
+    done
     keep_text status "$(cat /tmp/status 2>/dev/null)"
     keep out /tmp/out
     keep err /tmp/err
