@@ -77,6 +77,32 @@ case "$arch" in
 esac
 userland=armhf
 [ "$arch" = armel ] && userland=armel
+suites="$suite-$arch bookworm-$userland"
+[ "$kernel" = armmp-5.10 ] && suites="$suites bullseye-amd64"  # its kbuild
+
+# Every boot asks for its board. While nothing that decides the key has
+# changed (the lists of its suites, fetched less than a day ago, this
+# machine's lists and packages, these scripts), the key found last time is
+# used again without asking apt, which takes seconds.
+remembered=$boards/$kernel.key
+signature() {
+    { (cd "$PRIVATE_APT" && for dir in $suites; do stat -c '%n %Y' "$dir/updated"; done) 2>/dev/null
+      stat -c '%n %Y' /var/lib/apt/lists /var/lib/dpkg/status
+      cat "$here/prepare.sh" "$here/private_apt.sh"; } | sha256sum | cut -c1-16
+}
+fresh() {
+    local dir
+    for dir in $suites; do
+        [ -n "$(find "$PRIVATE_APT/$dir/updated" -mmin -1440 2>/dev/null)" ] || return 1
+    done
+}
+if [ -f "$remembered" ] && fresh; then
+    read -r known key < "$remembered"
+    if [ "$known" = "$(signature)" ] && [ -f "$boards/$key/ready" ]; then
+        echo "$boards/$key"
+        exit 0
+    fi
+fi
 
 refresh_suite "$suite" "$arch"
 refresh_suite bookworm "$userland"  # busybox
@@ -106,7 +132,12 @@ cache="$boards/$key"
 # One preparation of an entry at a time; others wait for it and use it.
 exec 9> "$boards/$key.lock"
 flock 9
+remember() {
+    echo "$(signature) $key" > "$remembered.new"
+    mv "$remembered.new" "$remembered"
+}
 if [ -f "$cache/ready" ]; then
+    remember
     echo "$cache"
     exit 0
 fi
@@ -125,6 +156,7 @@ finish() {  # the entry is whole: make it the one that is used
     echo "$kernel $versions" > "$cache/versions"
     touch "$cache/ready"
     mv "$cache" "$final"
+    remember
     echo "Prepared the $kernel board in $(( $(date +%s) - started )) s" >&2
     echo "$final"
 }
