@@ -9,8 +9,8 @@
 # the console now and then, so a board that runs out of time shows how far
 # it got.
 
-RACE_SECONDS=${RACE_SECONDS:-240}
-RACE_MIN_CYCLES=${RACE_MIN_CYCLES:-40}
+RACE_SECONDS=${RACE_SECONDS:-360}
+RACE_MIN_CYCLES=${RACE_MIN_CYCLES:-60}
 RACE_PROGRESS_SECONDS=20
 
 # Seconds since boot: the wall clock may have been set by other scenarios.
