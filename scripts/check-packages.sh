@@ -34,7 +34,8 @@ cache_value() {  # the value of cache entry $2 in build directory $1
 }
 second_build() {  # configures and builds the executable as build directory $1 was
     local first=$1 second=$2 toolchain name value
-    local options=(-DCMAKE_BUILD_TYPE="$(cache_value "$first" CMAKE_BUILD_TYPE)" -DLINEWATCH_TESTS=OFF)
+    local options=(-DCMAKE_BUILD_TYPE="$(cache_value "$first" CMAKE_BUILD_TYPE)" -DLINEWATCH_TESTS=OFF
+                   -DLINEWATCH_WERROR=ON)
     toolchain=$(cache_value "$first" CMAKE_TOOLCHAIN_FILE)
     if [ -n "$toolchain" ]; then
         options+=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
