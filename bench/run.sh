@@ -50,10 +50,11 @@ echo "== Building linewatch (host and ARM) and the benchmark's programs"
 scripts/build.sh > "$out/build.log" 2>&1 || { tail -n 40 "$out/build.log"; exit 1; }
 scripts/install-packages.sh --for bench
 board=$(tests/board/prepare.sh)
-cmake -S bench -B "$out/arm" -DCMAKE_TOOLCHAIN_FILE="$project/cmake/arm-linux-gnueabihf.cmake" \
+cmake -S bench -B "$out/arm" -DCMAKE_TOOLCHAIN_FILE="$project/cmake/arm-linux-gnueabihf.cmake" -DLINEWATCH_WERROR=ON \
       -DLINEWATCH_TOOLS_GPIO="$board/tools-gpio" > "$out/arm.log"
 cmake --build "$out/arm" -j "$(nproc)" >> "$out/arm.log"
-cmake -S bench -B "$out/host" -DLINEWATCH_CORE_LIBRARY="$project/build/liblinewatch_core.a" > "$out/host.log"
+cmake -S bench -B "$out/host" -DLINEWATCH_WERROR=ON -DLINEWATCH_CORE_LIBRARY="$project/build/liblinewatch_core.a" \
+      > "$out/host.log"
 cmake --build "$out/host" -j "$(nproc)" >> "$out/host.log"
 
 echo "== Fetching gpiomon, strace and their libraries (Debian armhf packages, unpacked only)"

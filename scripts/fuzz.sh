@@ -13,7 +13,7 @@ build=build-fuzz
 fuzzers=(zone_reader_fuzzer time_text_fuzzer)
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DLINEWATCH_TESTS=OFF -DLINEWATCH_SANITIZE= -DLINEWATCH_FUZZERS=ON >/dev/null
+      -DLINEWATCH_TESTS=OFF -DLINEWATCH_WERROR=ON -DLINEWATCH_SANITIZE= -DLINEWATCH_FUZZERS=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${fuzzers[@]}" fuzz_seeds
 
 # Seeds are made afresh each run; what the fuzzers find goes beside them in

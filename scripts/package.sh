@@ -4,9 +4,13 @@
 # executable linewatch-VERSION-ARCH, and SHA256SUMS over them, in OUT_DIR
 # (default dist/; older release files there are removed first). The
 # executables come from the build directories, brought up to date here:
-# build-arm for armhf, build-arm64 for arm64 (scripts/build.sh makes them).
-# LINEWATCH_ARMHF_BUILD and LINEWATCH_ARM64_BUILD name other ones;
-# LINEWATCH_PACKAGE_ARCHES limits the architectures (default "armhf arm64").
+# build-arm for armhf and armel, build-arm64 for arm64 (scripts/build.sh
+# makes them). armhf and armel carry the same 32-bit executable: it is
+# armel-ABI code (soft-float, ARMv5TE instructions), which runs on both
+# Debian ports and every ARM CPU from ARMv6 on, so one build serves both.
+# LINEWATCH_ARMHF_BUILD, LINEWATCH_ARMEL_BUILD (default: the armhf one) and
+# LINEWATCH_ARM64_BUILD name other ones; LINEWATCH_PACKAGE_ARCHES limits
+# the architectures (default "armhf arm64 armel").
 #
 # The files are the same bytes on every run from the same commit: every
 # date is SOURCE_DATE_EPOCH (default: the last commit's time), owners are
@@ -18,7 +22,7 @@ cd "$(dirname "$0")/.."
 
 scripts/install-packages.sh --for packaging
 out=${1:-dist}
-arches=${LINEWATCH_PACKAGE_ARCHES:-armhf arm64}
+arches=${LINEWATCH_PACKAGE_ARCHES:-armhf arm64 armel}
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 export SOURCE_DATE_EPOCH
 export LC_ALL=C TZ=UTC
@@ -31,6 +35,7 @@ maintainer=$(dpkg-parsechangelog -l "$changelog" -S Maintainer)
 build_dir() {
     case $1 in
         armhf) echo "${LINEWATCH_ARMHF_BUILD:-build-arm}" ;;
+        armel) echo "${LINEWATCH_ARMEL_BUILD:-${LINEWATCH_ARMHF_BUILD:-build-arm}}" ;;
         arm64) echo "${LINEWATCH_ARM64_BUILD:-build-arm64}" ;;
         *) echo "no build directory for architecture $1" >&2; return 1 ;;
     esac

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The unit tests again under the sanitizers: AddressSanitizer with
 # UndefinedBehaviorSanitizer for all of them, ThreadSanitizer for those that
-# run threads. Every build stops at its first report.
+# run threads. Every build stops at its first report; warnings are errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
 for sanitizers in address,undefined thread; do
     dir=build-${sanitizers//,/-}
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DLINEWATCH_TESTS=ON -DLINEWATCH_SANITIZE="$sanitizers" >/dev/null
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DLINEWATCH_TESTS=ON -DLINEWATCH_WERROR=ON -DLINEWATCH_SANITIZE="$sanitizers" >/dev/null
     cmake --build "$dir" -j "$jobs" --target unit_tests linewatch
 done
 
