@@ -60,7 +60,6 @@ public:
 
     constexpr std::string_view view() const { return {bytes_.data(), size_}; }
     constexpr std::size_t size() const { return size_; }
-    constexpr void clear() { size_ = 0; }
 
 private:
     std::array<char, Capacity> bytes_{};

@@ -86,7 +86,10 @@ struct PosixTzRule {
     // year of this rule, and put there otherwise.
     std::int32_t offsetAt(std::int64_t seconds, RuleYear& year) const;
 
-    // The two changes of a year (of a rule with summer time).
+    // The two changes of a year (of a rule with summer time). The program
+    // never asks, offsetAt() works them out on its own; this is for the
+    // tests and the fuzzer, which check the instants themselves and probe
+    // the offsets right at them.
     YearChanges changesIn(std::int32_t year) const;
 
     friend bool operator==(const PosixTzRule&, const PosixTzRule&) = default;
