@@ -14,10 +14,10 @@ namespace linewatch {
 
 // A name that already starts with "/dev/" is the path; any other name is
 // taken as a node in /dev.
-std::string chipNodePath(std::string_view chipName);
+[[nodiscard]] std::string chipNodePath(std::string_view chipName);
 
 // /sys/bus/gpio/devices/<base name of the node>/dev
-std::string sysfsDevicePath(std::string_view nodePath);
+[[nodiscard]] std::string sysfsDevicePath(std::string_view nodePath);
 
 // Whether the bytes read from the sysfs dev file are this device number's
 // "major:minor" and exactly one line feed after it.

@@ -1,5 +1,6 @@
 // A text built in place, in a buffer of fixed size, so that rendering a
-// report line never touches the heap.
+// report line never touches the heap. A function that returns one renders
+// a text for its caller, so dropping the result is a warning.
 #pragma once
 
 #include <array>
@@ -10,7 +11,7 @@
 namespace linewatch {
 
 template <std::size_t Capacity>
-class FixedText {
+class [[nodiscard]] FixedText {
 public:
     static constexpr std::size_t capacity = Capacity;
 

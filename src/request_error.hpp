@@ -41,7 +41,7 @@ public:
         return bare != nullptr && bare->number == number;
     }
 
-    std::string text() const;
+    [[nodiscard]] std::string text() const;
 
 private:
     explicit RequestError(Form form) : form_(std::move(form)) {}
