@@ -55,7 +55,8 @@ void eventHandler(EdgeEvent event) {
 int main() {
     prepareProcess();
     // Edges may come as soon as the line is granted, and the kernel keeps
-    // only a few of them while the first report is made.
+    // only a few of them while the first report is made; it should not
+    // also set up a heap for the event thread.
     useOneMallocArena();
 
     auto request = requestLine(chipName, watchedOffset,
