@@ -7,8 +7,8 @@
 
 #include "console.hpp"
 #include "edge_report.hpp"
-#include "first_report.hpp"
 #include "line_request.hpp"
+#include "malloc_arena.hpp"
 #include "monotonic_sleep.hpp"
 #include "process_setup.hpp"
 #include "wall_clock.hpp"
@@ -55,8 +55,9 @@ void eventHandler(EdgeEvent event) {
 int main() {
     prepareProcess();
     // Edges may come as soon as the line is granted, and the kernel keeps
-    // only a few of them while the first report is made.
-    prepareFirstReport();
+    // only a few of them while the first report is made; it should not
+    // also set up a heap for the event thread.
+    useOneMallocArena();
 
     auto request = requestLine(chipName, watchedOffset,
                                {withPullUp(), withBothEdges(), withEventHandler(eventHandler)});

@@ -1,10 +1,7 @@
 // Renders the wall-clock text and the span text of values taken from the
 // input and reads both texts back with parsers written here, which must
-// recover exactly the values that went in. The date arithmetic below
-// counts years and months one by one within 400-year cycles, on purpose
-// unlike the era formulas of civil_date.hpp, so that the two cannot share
-// a mistake.
-#include <array>
+// recover exactly the values that went in. The dates are read back with
+// the fuzzers' own calendar (plain_calendar.hpp).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,52 +11,20 @@
 #include <optional>
 #include <string_view>
 
+#include "plain_calendar.hpp"
+#include "require.hpp"
 #include "span_text.hpp"
 #include "wall_clock_text.hpp"
-#include "require.hpp"
 
 namespace {
 
-using Wide = __int128;
+using plain_calendar::daysFromYearZero;
+using plain_calendar::floorDiv;
+using plain_calendar::monthLength;
+using plain_calendar::Wide;
 using UWide = unsigned __int128;
 
 constexpr std::int64_t int64Min = std::numeric_limits<std::int64_t>::min();
-
-bool isLeap(Wide year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int monthLength(Wide year, int month) {
-    constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeap(year) ? 29 : lengths[month - 1];
-}
-
-Wide floorDiv(Wide value, Wide divisor) {
-    const Wide quotient = value / divisor;
-    return value % divisor < 0 ? quotient - 1 : quotient;
-}
-
-// Days from the start of a 400-year cycle (a year divisible by 400) to the
-// start of each of its years; the last entry is the whole cycle.
-struct CycleTable {
-    std::array<Wide, 401> daysBefore{};
-    CycleTable() {
-        for (int year = 0; year < 400; ++year) {
-            daysBefore[static_cast<std::size_t>(year) + 1] =
-                daysBefore[static_cast<std::size_t>(year)] + (isLeap(year) ? 366 : 365);
-        }
-    }
-};
-
-// Days from 0000-01-01 to the date.
-Wide daysFromYearZero(Wide year, int month, int day) {
-    static const CycleTable table;
-    const Wide cycles = floorDiv(year, 400);
-    const auto yearOfCycle = static_cast<std::size_t>(year - cycles * 400);
-    Wide days = cycles * table.daysBefore[400] + table.daysBefore[yearOfCycle];
-    for (int m = 1; m < month; ++m) days += monthLength(year, m);
-    return days + day - 1;
-}
 
 // Reads the text from left to right; every read checks that the bytes are
 // there and are what they must be.
@@ -190,8 +155,7 @@ void checkWallClockText(std::int64_t seconds, std::int32_t nanoseconds, std::int
     // The printed offset is the real one cut toward zero to whole minutes;
     // the local time itself moved by the whole offset, seconds included.
     REQUIRE(printedOffsetMinutes == offset / 60);
-    constexpr Wide daysFromYearZeroTo1970 = 719528;
-    const Wide local = (daysFromYearZero(year, *month, *day) - daysFromYearZeroTo1970) * 86400 +
+    const Wide local = (daysFromYearZero(year, *month, *day) - daysFromYearZero(1970)) * 86400 +
                        *hour * 3600 + *minute * 60 + *second;
     REQUIRE(local - printedOffsetMinutes * 60 == moment + offset % 60);
 

@@ -5,11 +5,10 @@
 // the changes of the footer's rule. Input that is no TZif file is also
 // read as a footer rule alone, so the fuzzer reaches the rule reader
 // without building a file around it. The plain rule reader and its
-// calendar (a table of the years of a 400-year cycle, and the days of a
-// month or year walked one by one, in 128 bits) are written unlike
-// posix_tz_rule.cpp on purpose.
+// calendar (the fuzzers' own, plain_calendar.hpp, with the days of a month
+// or year walked one by one) are written unlike posix_tz_rule.cpp on
+// purpose.
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,10 +20,11 @@
 #include <string_view>
 #include <vector>
 
+#include "plain_calendar.hpp"
 #include "posix_tz_rule.hpp"
+#include "require.hpp"
 #include "tzif.hpp"
 #include "wall_clock_text.hpp"
-#include "require.hpp"
 
 namespace {
 
@@ -33,63 +33,17 @@ using linewatch::PosixTzRule;
 using linewatch::Transition;
 using linewatch::YearChanges;
 using linewatch::Zone;
-using Wide = __int128;
+using plain_calendar::daysToYear;
+using plain_calendar::floorDiv;
+using plain_calendar::floorMod;
+using plain_calendar::monthLength;
+using plain_calendar::Wide;
+using plain_calendar::yearOfDay;
 
 constexpr std::int64_t int64Min = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t int64Max = std::numeric_limits<std::int64_t>::max();
 
 // ---- The footer rule, read plainly ----
-
-bool isLeap(Wide year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int monthLength(Wide year, int month) {
-    constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeap(year) ? 29 : lengths[month - 1];
-}
-
-Wide floorDiv(Wide value, Wide divisor) {
-    const Wide quotient = value / divisor;
-    return value % divisor < 0 ? quotient - 1 : quotient;
-}
-
-Wide floorMod(Wide value, Wide divisor) {
-    return value - floorDiv(value, divisor) * divisor;
-}
-
-// Days from the start of a 400-year cycle (a year divisible by 400) to the
-// start of each of its years; the last entry is the whole cycle.
-struct CycleTable {
-    std::array<Wide, 401> daysBefore{};
-    CycleTable() {
-        for (std::size_t year = 0; year < 400; ++year) {
-            daysBefore[year + 1] = daysBefore[year] + (isLeap(static_cast<Wide>(year)) ? 366 : 365);
-        }
-    }
-};
-const CycleTable cycleTable;
-
-Wide daysFromYearZero(Wide year) {
-    const Wide cycles = floorDiv(year, 400);
-    return cycles * cycleTable.daysBefore[400] + cycleTable.daysBefore[static_cast<std::size_t>(year - cycles * 400)];
-}
-
-// Days from 1970-01-01 to January 1 of a year.
-Wide daysToYear(Wide year) {
-    return daysFromYearZero(year) - daysFromYearZero(1970);
-}
-
-// The year a day (counted from 1970-01-01) falls in: its cycle, then the
-// years of the cycle one by one.
-Wide yearOfDay(Wide day) {
-    const Wide fromYearZero = day + daysFromYearZero(1970);
-    const Wide cycles = floorDiv(fromYearZero, cycleTable.daysBefore[400]);
-    const Wide inCycle = fromYearZero - cycles * cycleTable.daysBefore[400];
-    std::size_t year = 0;
-    while (cycleTable.daysBefore[year + 1] <= inCycle) ++year;
-    return cycles * 400 + static_cast<Wide>(year);
-}
 
 // A change of a plain rule: form 'J', 'n' or 'M' with its numbers, and the
 // local time of day in seconds.

@@ -24,8 +24,8 @@ std::string sysfsDevicePath(std::string_view nodePath) {
 }
 
 bool sysfsTextNames(std::string_view sysfsBytes, DeviceNumber number) {
-    if (sysfsBytes.empty()) return false;
-    sysfsBytes.remove_suffix(1);  // the file's line feed
+    if (!sysfsBytes.ends_with('\n')) return false;
+    sysfsBytes.remove_suffix(1);
     return sysfsBytes == deviceNumberText(number).view();
 }
 

@@ -14,13 +14,13 @@ namespace linewatch {
 
 // A name that already starts with "/dev/" is the path; any other name is
 // taken as a node in /dev.
-std::string chipNodePath(std::string_view chipName);
+[[nodiscard]] std::string chipNodePath(std::string_view chipName);
 
 // /sys/bus/gpio/devices/<base name of the node>/dev
-std::string sysfsDevicePath(std::string_view nodePath);
+[[nodiscard]] std::string sysfsDevicePath(std::string_view nodePath);
 
-// Whether the bytes read from the sysfs dev file, which end in a line feed,
-// name this device number.
+// Whether the bytes read from the sysfs dev file are this device number's
+// "major:minor" and exactly one line feed after it.
 bool sysfsTextNames(std::string_view sysfsBytes, DeviceNumber number);
 
 // Examines the node (never following a symbolic link) and its sysfs entry.

@@ -10,7 +10,8 @@
 namespace linewatch {
 
 // Longest line: two 10-digit sequence numbers, an 11-character offset, a
-// wall-clock text of up to 64 bytes and a span text of up to 25.
+// wall-clock text of up to 48 bytes and a span text of up to 25; 127 bytes
+// in all.
 using EdgeReportLine = FixedText<192>;
 
 // "falling" for a falling edge, "rising" for anything else the kernel sends.

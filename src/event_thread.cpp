@@ -42,6 +42,19 @@ struct Taken {
 // the thread, as records still queued at the close are. Kernels whose line
 // read keeps the chip's lock while it sleeps (6.1) make a removal of the
 // chip wait for this read to return: at the next edge or at the stop.
+//
+// The cancellation window, from the enable to the disable: a stop that
+// comes there ends the thread in the read by glibc's forced unwinding,
+// through the read's lambda, retryInterrupted, this function and
+// runEventThread. Only the code's shape keeps these rules for those frames:
+// - no noexcept function: the unwind would end in std::terminate;
+// - no catch (...) that does not rethrow: glibc aborts when the unwind
+//   is swallowed;
+// - no object with a destructor: the thread owns nothing that the unwind
+//   must give back (Shared is the owner's, the record plain bytes), so a
+//   stop is sound whether destructors run or not;
+// - glibc only: its cancellation is that unwind, checked with the static
+//   glibc of both ARM builds; another C library must be checked again.
 Taken takeRecord(int lineFd, std::byte* record, std::size_t size) {
     ::pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
     const ssize_t bytes = retryInterrupted([&] { return ::read(lineFd, record, size); });

@@ -1,5 +1,6 @@
 // A text built in place, in a buffer of fixed size, so that rendering a
-// report line never touches the heap.
+// report line never touches the heap. A function that returns one renders
+// a text for its caller, so dropping the result is a warning.
 #pragma once
 
 #include <array>
@@ -10,7 +11,7 @@
 namespace linewatch {
 
 template <std::size_t Capacity>
-class FixedText {
+class [[nodiscard]] FixedText {
 public:
     static constexpr std::size_t capacity = Capacity;
 
@@ -60,7 +61,6 @@ public:
 
     constexpr std::string_view view() const { return {bytes_.data(), size_}; }
     constexpr std::size_t size() const { return size_; }
-    constexpr void clear() { size_ = 0; }
 
 private:
     std::array<char, Capacity> bytes_{};

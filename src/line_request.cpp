@@ -63,11 +63,9 @@ Result<LineRequest, RequestError> requestLine(std::string_view chipName, std::in
     return LineRequest(std::move(line.value()), std::move(events.value()));
 }
 
-ReleaseOutcome LineRequest::release() {
-    if (!line_.valid()) return ReleaseOutcome::releasedAlready;
+void LineRequest::release() {
     events_.reset();  // joins the event thread before its descriptor goes
     line_.reset();
-    return ReleaseOutcome::released;
 }
 
 }  // namespace linewatch

@@ -15,8 +15,6 @@
 
 namespace linewatch {
 
-enum class ReleaseOutcome { released, releasedAlready };
-
 // A granted line. Its one owner gives it back with release(), or by letting
 // it go out of scope.
 class LineRequest {
@@ -26,8 +24,9 @@ public:
     ~LineRequest() { release(); }
 
     // Stops edge delivery, waits for a running handler call to finish, then
-    // closes the line. No handler call begins once it has returned.
-    ReleaseOutcome release();
+    // closes the line. No handler call begins once it has returned; a
+    // second call does nothing.
+    void release();
 
 private:
     friend Result<LineRequest, RequestError> requestLine(std::string_view, std::int32_t,

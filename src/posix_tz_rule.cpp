@@ -67,11 +67,11 @@ std::int32_t PosixTzRule::offsetAt(std::int64_t seconds) const {
 std::int32_t PosixTzRule::offsetAt(std::int64_t seconds, RuleYear& year) const {
     if (!hasSummerTime) return standardOffset;
     const std::int64_t days = floorDiv(seconds, secondsPerDay);
-    if (year.rule != this || days < year.firstDay || days >= year.endDay) {
+    if (days < year.firstDay || days >= year.endDay || !(year.rule == *this)) {
         const std::int64_t number = civilFromDays(days).year;
         const std::int64_t januaryFirst = daysFromCivil({number, 1, 1});
         const RelativeChanges changes = relativeChanges(*this, number, januaryFirst);
-        year = {this,
+        year = {*this,
                 januaryFirst,
                 januaryFirst + changes.yearLength / secondsPerDay,
                 changes.start,

@@ -51,20 +51,7 @@ struct YearChanges {
     friend bool operator==(const YearChanges&, const YearChanges&) = default;
 };
 
-struct PosixTzRule;
-
-// What a rule says about one UTC year: where the year lies and when summer
-// time holds in it. A caller that asks about moment after moment (an edge
-// report each) keeps one, so that the year's changes are worked out once a
-// year instead of at every moment. It starts empty and serves one rule.
-struct RuleYear {
-    const PosixTzRule* rule = nullptr;  // the rule it was worked out for
-    std::int64_t firstDay = 0;          // January 1, in days since 1970-01-01
-    std::int64_t endDay = 0;            // January 1 of the next year
-    std::int64_t start = 0;             // the changes, in seconds after
-    std::int64_t end = 0;               // January 1, 00:00:00 UTC
-    bool allYear = false;               // summer time from start to end covers the year
-};
+struct RuleYear;
 
 struct PosixTzRule {
     std::int32_t standardOffset = 0;  // seconds east of UTC
@@ -86,10 +73,28 @@ struct PosixTzRule {
     // year of this rule, and put there otherwise.
     std::int32_t offsetAt(std::int64_t seconds, RuleYear& year) const;
 
-    // The two changes of a year (of a rule with summer time).
+    // The two changes of a year (of a rule with summer time). The program
+    // never asks, offsetAt() works them out on its own; this is for the
+    // tests and the fuzzer, which check the instants themselves and probe
+    // the offsets right at them.
     YearChanges changesIn(std::int32_t year) const;
 
     friend bool operator==(const PosixTzRule&, const PosixTzRule&) = default;
+};
+
+// What a rule says about one UTC year: where the year lies and when summer
+// time holds in it. A caller that asks about moment after moment (an edge
+// report each) keeps one, so that the year's changes are worked out once a
+// year instead of at every moment. It starts empty. It keeps a copy of the
+// rule it was worked out for, not the rule's address, so that it never
+// answers for another rule, even one that comes to lie at the same address.
+struct RuleYear {
+    PosixTzRule rule;            // the rule it was worked out for
+    std::int64_t firstDay = 0;   // January 1, in days since 1970-01-01
+    std::int64_t endDay = 0;     // January 1 of the next year; empty while endDay is firstDay
+    std::int64_t start = 0;      // the changes, in seconds after
+    std::int64_t end = 0;        // January 1, 00:00:00 UTC
+    bool allYear = false;        // summer time from start to end covers the year
 };
 
 // The rule a text states, or nullopt when the text is not one, is longer

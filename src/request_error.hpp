@@ -34,8 +34,6 @@ public:
     }
     static RequestError system(int number) { return RequestError(System{number}); }
 
-    const Form& form() const { return form_; }
-
     // Only a bare error number counts: a path error that wraps the same
     // number is a different statement about a different step.
     bool isSystemError(int number) const {
@@ -43,7 +41,7 @@ public:
         return bare != nullptr && bare->number == number;
     }
 
-    std::string text() const;
+    [[nodiscard]] std::string text() const;
 
 private:
     explicit RequestError(Form form) : form_(std::move(form)) {}

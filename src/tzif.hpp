@@ -54,7 +54,9 @@ public:
     // Type 0 unless a transition uses type 0 (then type 0 may well be a
     // later one, not the zone's earliest). In that case: when the first
     // transition goes to summer time, the nearest lower-numbered standard
-    // type; else the first standard type of all; else type 0.
+    // type; else the first standard type of all; else type 0. The program
+    // only needs its offset, through offsetAt(); the choice itself is here
+    // for the tests and the fuzzer, which compare it with their own.
     std::size_t typeBeforeFirstTransition() const { return firstType_; }
 
     const std::vector<LocalTimeType>& types() const { return types_; }

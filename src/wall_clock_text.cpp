@@ -54,7 +54,7 @@ WallClockText wallClockText(WallClockReading reading, std::int32_t offsetSeconds
 WallClockText localWallClockText(WallClockReading reading) {
     // After a zone file's last transition each thread keeps the footer
     // rule's current year, so its changes are worked out once a year, not
-    // at every report; localZone() never changes, so the year stays its.
+    // at every report.
     thread_local RuleYear footerYear;
     return wallClockText(reading, localZone().offsetAt(reading.seconds, footerYear));
 }

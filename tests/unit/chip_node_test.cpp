@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "temporary_directory.hpp"
 
@@ -47,15 +48,27 @@ TEST(ChipNode, DeviceNumberSplit) {
     }
 }
 
-TEST(ChipNode, SysfsTextMustMatchExactlyBeforeItsLastByte) {
+TEST(ChipNode, SysfsTextIsTheNumberAndOneLineFeed) {
     const DeviceNumber number{254, 0};
     EXPECT_TRUE(sysfsTextNames("254:0\n", number));
-    EXPECT_TRUE(sysfsTextNames("254:0X", number));  // whatever the last byte is
-    EXPECT_FALSE(sysfsTextNames("254:0", number));
-    EXPECT_FALSE(sysfsTextNames("254:1\n", number));
-    EXPECT_FALSE(sysfsTextNames("254:0 \n", number));
-    EXPECT_FALSE(sysfsTextNames("\n", number));
-    EXPECT_FALSE(sysfsTextNames("", number));
+    const std::string_view refused[] = {
+        "254:1\n",
+        "254:0 \n",
+        "\n",
+        "",
+        // Malformed endings: whatever the last byte is, it must be a line feed.
+        "254:0",
+        "254:0X",
+        "254:00",
+        std::string_view("254:0\0", 6),
+        "254:0\r",
+        "254:0\r\n",
+        "254:0\n\n",
+        "254:0\n0",
+    };
+    for (const std::string_view text : refused) {
+        EXPECT_FALSE(sysfsTextNames(text, number)) << ::testing::PrintToString(std::string(text));
+    }
 }
 
 // Real files on this host: whatever is not a GPIO chip's node is refused

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
+
+#include "span_text.hpp"
+#include "wall_clock_text.hpp"
 
 namespace linewatch {
 namespace {
@@ -46,14 +50,20 @@ TEST(EdgeReport, OnlyKindTwoIsFalling) {
     for (const auto& c : cases) EXPECT_EQ(edgeName(c.kind), c.name) << c.kind;
 }
 
-// The longest texts either clock can produce still fit, unshortened.
+// The longest texts either clock can produce still fit, unshortened: the
+// wall-clock text of the earliest reading, with all nine fraction digits,
+// in the most negative offset (48 bytes), and the span of the most
+// negative count (25 bytes).
 TEST(EdgeReport, LongestLineFitsWhole) {
-    const std::string_view longestWall = "-292277026596-12-04T15:30:07.999999999+23:59";
-    const std::string_view longestSpan = "-2562047h47m16.854775808s";
+    const WallClockText longestWall =
+        wallClockText({std::numeric_limits<std::int64_t>::min(), 999'999'999}, std::numeric_limits<std::int32_t>::min());
+    ASSERT_EQ(longestWall.view(), "-292277022725-01-08T05:15:44.999999999-596523:14");
+    const SpanText longestSpan = spanText(std::numeric_limits<std::int64_t>::min());
+    ASSERT_EQ(longestSpan.view(), "-2562047h47m16.854775808s");
     const EdgeEvent event{INT32_MIN, 0, fallingEdge, UINT32_MAX, UINT32_MAX};
-    const auto line = edgeReportLine(event, longestWall, longestSpan);
+    const auto line = edgeReportLine(event, longestWall.view(), longestSpan.view());
     EXPECT_EQ(line.view(), "event: #4294967295(4294967295)-2147483648 falling "
-                           "-292277026596-12-04T15:30:07.999999999+23:59 (-2562047h47m16.854775808s)\n");
+                           "-292277022725-01-08T05:15:44.999999999-596523:14 (-2562047h47m16.854775808s)\n");
 }
 
 }  // namespace

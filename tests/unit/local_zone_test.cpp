@@ -111,6 +111,9 @@ struct SearchCase {
 
 TEST_F(LoadZoneTest, SearchesTheDirectoriesInOrder) {
     const std::vector<std::uint8_t> version4 = zoneBytes(600, '4');
+    // A file that "../outside/Zone" reaches from the first directory.
+    const std::string outsideZone = (root_.path() / "outside" / "Zone").string();
+    ASSERT_TRUE(fs::path(outsideZone).is_absolute());
     const SearchCase cases[] = {
         {"nowhere", "Europe/Test", {}, 0},
         {"only in the second", "Europe/Test", {{1, "Europe/Test", zoneBytes(7200)}}, 7200},
@@ -140,6 +143,7 @@ TEST_F(LoadZoneTest, SearchesTheDirectoriesInOrder) {
         {"leading colon is kept", ":Zone", {{0, "Zone", zoneBytes(3600)}}, 0},
         {"leading colon names a file", ":Zone", {{0, "Zone", zoneBytes(3600)}, {1, ":Zone", zoneBytes(7200)}}, 7200},
         {"absolute path goes after the directory", "/sub/Zone", {{1, "sub/Zone", zoneBytes(7200)}}, 7200},
+        {"absolute path is not opened as it is", outsideZone.c_str(), {{0, "../outside/Zone", zoneBytes(3600)}}, 0},
         {"dot-dot goes after the directory", "../outside/Zone", {{0, "../outside/Zone", zoneBytes(7200)}}, 7200},
         {"rule string is no zone", "CET-1CEST,M3.5.0,M10.5.0/3", {}, 0},
         {"rule string with names in brackets", "<+03>-3", {}, 0},
@@ -168,13 +172,6 @@ TEST_F(LoadZoneTest, JoinsDirectoryAndNameWithASlash) {
     const std::string withoutSlash = directory(0).string();
     const std::string_view directories[] = {withoutSlash};
     EXPECT_EQ(loadZone("Zone", directories, "").offsetAt(0), 3600);
-}
-
-TEST_F(LoadZoneTest, AbsolutePathIsNotOpenedDirectly) {
-    const fs::path outside = root_.path() / "outside" / "Zone";
-    writeFile(outside, zoneBytes(3600));
-    ASSERT_TRUE(outside.is_absolute());
-    EXPECT_EQ(offsetFor(outside.c_str()), 0);
 }
 
 TEST(ReadZoneFile, StopsPastTheLimitWhateverTheSizeClaims) {

@@ -170,11 +170,16 @@ TEST(PosixTzRule, AKeptYearGivesWhatAFreshOneGives) {
             ASSERT_EQ(rule->offsetAt(moment, year), rule->offsetAt(moment)) << moment;
         }
     }
-    // A year kept for one rule does not serve another.
+    // A year kept for one rule does not serve another, not even one that
+    // takes the first one's place in memory.
     RuleYear shared;
+    RuleYear keptInPlace;
+    std::optional<PosixTzRule> place;
     for (std::int64_t moment : moments) {
         for (const PosixTzRule* rule : {&*south, &*north}) {
             ASSERT_EQ(rule->offsetAt(moment, shared), rule->offsetAt(moment)) << moment;
+            place = *rule;
+            ASSERT_EQ(place->offsetAt(moment, keptInPlace), rule->offsetAt(moment)) << moment;
         }
     }
 }

@@ -39,6 +39,7 @@ constexpr SpanCase spanCases[] = {
     {-1500, "-1.5\xC2\xB5s"},
     {-1000000000, "-1s"},
     {std::numeric_limits<std::int64_t>::max(), "2562047h47m16.854775807s"},
+    // The longest text of all, 25 bytes: the buffer must not cut it.
     {std::numeric_limits<std::int64_t>::min(), "-2562047h47m16.854775808s"},
     // Fraction digits are cut only at the right: inner zeros stay.
     {1000010, "1.00001ms"},
@@ -55,12 +56,6 @@ TEST(SpanText, MatchesTable) {
     for (const SpanCase& c : spanCases) {
         EXPECT_EQ(spanText(c.nanoseconds).view(), c.text) << "count " << c.nanoseconds;
     }
-}
-
-TEST(SpanText, MostNegativeCountFitsWithoutCutting) {
-    const SpanText text = spanText(std::numeric_limits<std::int64_t>::min());
-    EXPECT_EQ(text.size(), 25u);
-    EXPECT_LT(text.size(), SpanText::capacity);
 }
 
 }  // namespace

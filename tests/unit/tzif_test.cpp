@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -305,20 +306,70 @@ TEST(Tzif, RefusesEveryTruncationBeforeTheFooter) {
     }
 }
 
-TEST(Tzif, SurvivesCorruptedBytes) {
-    // Every byte of a valid file replaced by a few telling values: the
-    // parser must neither crash nor read outside the input (run under the
-    // address sanitizer to see the latter), whatever it decides.
+// Every byte of a valid file replaced by a few telling values. Whatever
+// the parser decides, it must not crash or read outside the input (the
+// address sanitizer sees the latter), and:
+// - a byte of the legacy block's data, which versions 2 and 3 skip,
+//   changes nothing;
+// - a byte of the footer never makes the file unreadable, nor changes its
+//   types and transitions;
+// - a zone it accepts answers only offsets that its types or its footer
+//   state.
+TEST(Tzif, CorruptedBytesChangeOnlyWhatTheyMay) {
     TzifFile file = berlinLike('2');
     file.footer = centralFooter;
     const std::vector<std::uint8_t> original = tzifBytes(file);
+    const std::optional<Zone> intact = parseTzif(original);
+    ASSERT_TRUE(intact && intact->footer());
+
+    // The legacy data lies between the first two headers, the footer after
+    // the 64-bit block.
+    constexpr std::size_t headerSize = 44;
+    TzifFile legacyOnly = file;
+    legacyOnly.version = '\0';
+    const std::size_t legacyEnd = tzifBytes(legacyOnly).size();
+    TzifFile withoutFooter = file;
+    withoutFooter.footer.clear();
+    const std::size_t footerStart = tzifBytes(withoutFooter).size();
+    ASSERT_LT(headerSize, legacyEnd);
+    ASSERT_LT(legacyEnd, footerStart);
+
     constexpr std::uint8_t telling[] = {0x00, 0x01, 0x7F, 0x80, 0xFF, '\n', ',', '9'};
     for (std::size_t i = 0; i < original.size(); ++i) {
         for (std::uint8_t value : telling) {
             std::vector<std::uint8_t> bytes = original;
             bytes[i] = value;
             const std::optional<Zone> zone = parseTzif(bytes);
-            if (zone) (void)(zone->offsetAt(0) + zone->offsetAt(summer2040));
+            const std::string where = "byte " + std::to_string(i) + " set to " + std::to_string(value);
+            if (i >= headerSize && i < legacyEnd) {
+                ASSERT_TRUE(zone) << where;
+                EXPECT_EQ(zone->types(), intact->types()) << where;
+                EXPECT_EQ(zone->transitions(), intact->transitions()) << where;
+                EXPECT_EQ(zone->footer(), intact->footer()) << where;
+            } else if (i >= footerStart) {
+                ASSERT_TRUE(zone) << where;
+                EXPECT_EQ(zone->types(), intact->types()) << where;
+                EXPECT_EQ(zone->transitions(), intact->transitions()) << where;
+            }
+            if (!zone) continue;
+
+            std::vector<std::int32_t> stated;
+            for (const LocalTimeType& type : zone->types()) stated.push_back(type.offset);
+            if (zone->footer()) {
+                stated.push_back(zone->footer()->standardOffset);
+                if (zone->footer()->hasSummerTime) stated.push_back(zone->footer()->summerOffset);
+            }
+            std::vector<std::int64_t> moments = {int64Min, -1, 0, summer2040, int64Max};
+            for (const Transition& transition : zone->transitions()) {
+                for (std::int64_t delta : {-1, 0, 1}) {
+                    if ((delta < 0 && transition.time == int64Min) || (delta > 0 && transition.time == int64Max)) continue;
+                    moments.push_back(transition.time + delta);
+                }
+            }
+            for (std::int64_t moment : moments) {
+                EXPECT_NE(std::find(stated.begin(), stated.end(), zone->offsetAt(moment)), stated.end())
+                    << where << ", moment " << moment;
+            }
         }
     }
 }

@@ -1,0 +1,13 @@
+#include "malloc_arena.hpp"
+
+#include <malloc.h>
+
+namespace linewatch {
+
+void useOneMallocArena() {
+    // The two threads seldom allocate, and never at once: the report path
+    // renders into fixed buffers, and only the zone's set-up allocates.
+    ::mallopt(M_ARENA_MAX, 1);
+}
+
+}  // namespace linewatch
