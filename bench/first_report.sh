@@ -11,7 +11,7 @@
 # On this machine, with edge records from a pipe and TZ=Europe/Berlin:
 # instructions under callgrind (of the preparation, of the first report and
 # of a later one), the first report's system calls under strace (where
-# strace is installed), and its minor page faults, the median of
+# strace is installed), and its minor page faults, the median and range of
 # FIRST_REPORT_RUNS fresh processes (default 8). With --board, also the
 # first report's minor page faults on the emulated ARM board (armmp-6.1, the
 # 32-bit executable, a real edge on line 17 of the simulated chip, the same
@@ -40,8 +40,11 @@ cmake -S . -B "$out/host" -DCMAKE_BUILD_TYPE=Release -DLINEWATCH_TESTS=OFF \
 cmake --build "$out/host" -j "$(nproc)" --target first-report-probe >> "$out/host.log"
 probe=$out/host/first-report-probe
 
-median() {  # the median of the numbers on standard input (the lower one of two)
-    sort -n | awk '{ value[NR] = $1 } END { print NR ? value[int((NR + 1) / 2)] : "—" }'
+# The median of the numbers on standard input (the lower one of two) and
+# their range.
+spread() {
+    sort -n | awk '{ value[NR] = $1 }
+                   END { print NR ? value[int((NR + 1) / 2)] " (" value[1] "–" value[NR] ")" : "—" }'
 }
 
 # The inclusive instruction count of a function, from callgrind's output
@@ -113,11 +116,11 @@ for parts in $preparations; do
     calls=$(cat "$out/calls.$parts")
     on_board=—
     if [ -n "$board_log" ]; then
-        on_board=$(sed -n "s/^@@@ first-report $parts first minflt=\([0-9]*\) .*/\1/p" "$board_log" | tr -d '\r' | median)
+        on_board=$(sed -n "s/^@@@ first-report $parts first minflt=\([0-9]*\) .*/\1/p" "$board_log" | tr -d '\r' | spread)
     fi
-    echo "| $parts | $prepared | $first | $later | ${calls%%:*} (${calls#*: }) | $(median < "$out/faults.$parts")" \
+    echo "| $parts | $prepared | $first | $later | ${calls%%:*} (${calls#*: }) | $(spread < "$out/faults.$parts")" \
          "| $on_board |"
 done
 echo
 echo "Instructions: callgrind on this machine ($(uname -m)), one run each. System calls: strace, one run each." \
-     "Minor page faults: getrusage(RUSAGE_THREAD) of the event thread around the report, median of $runs runs."
+     "Minor page faults: getrusage(RUSAGE_THREAD) of the event thread around the report, median (range) of $runs runs."
