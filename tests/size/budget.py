@@ -11,35 +11,16 @@ a few section names, so file sizes move in whole pages there.
 import argparse
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 
+from elf_segments import load_segments
+
 
 def mapped_bytes(path):
     """The sum of the file sizes of the ELF file's loadable segments."""
-    with open(path, "rb") as elf:
-        data = elf.read()
-    if data[:4] != b"\x7fELF":
-        raise ValueError(f"{path} is not an ELF file")
-    wide = data[4] == 2
-    order = "<" if data[5] == 1 else ">"
-    if wide:
-        phoff, = struct.unpack_from(order + "Q", data, 0x20)
-        phentsize, phnum = struct.unpack_from(order + "HH", data, 0x36)
-    else:
-        phoff, = struct.unpack_from(order + "I", data, 0x1C)
-        phentsize, phnum = struct.unpack_from(order + "HH", data, 0x2A)
-    total = 0
-    for index in range(phnum):
-        entry = phoff + index * phentsize
-        kind, = struct.unpack_from(order + "I", data, entry)
-        if kind != 1:  # PT_LOAD
-            continue
-        filesz, = struct.unpack_from(order + ("Q" if wide else "I"), data, entry + (0x20 if wide else 0x10))
-        total += filesz
-    return total
+    return sum(segment.filesz for segment in load_segments(path))
 
 
 def main():
