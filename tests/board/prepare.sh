@@ -8,9 +8,14 @@
 #   armmp-5.10   bullseye's 32-bit ARMv7 kernel, which has no gpio-sim: its
 #                simulated chip is gpio-mockup
 #   arm64-6.1    bookworm's 64-bit kernel, which also runs 32-bit programs
+#   arm64-16k    trixie's 64-bit kernel with 16 KiB pages, as the Raspberry
+#                Pi 5's own kernel has them; also runs 32-bit programs
 #   rpi-6.1      bookworm's kernel for the Raspberry Pi 1 and Zero (ARMv6),
 #                on QEMU's emulated Raspberry Pi Zero: its own GPIO driver,
 #                whose chip cannot make edges under emulation
+#   rpi-6.1-sim  the same kernel and board with the SoC's GPIO controller
+#                left out of the device tree, so that the simulated chip is
+#                gpiochip0 and an ARMv6 CPU sees edges
 # The directory holds:
 #   vmlinuz      the kernel
 #   modules/     the simulated chip's module, built here out of tree against
@@ -34,7 +39,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 project=$(cd "$here/../.." && pwd)
-kernels="armmp-6.1 armmp-6.12 armmp-5.10 arm64-6.1 rpi-6.1"
+kernels="armmp-6.1 armmp-6.12 armmp-5.10 arm64-6.1 arm64-16k rpi-6.1 rpi-6.1-sim"
 kernel=${1:-armmp-6.1}
 . "$here/private_apt.sh"
 boards=$LINEWATCH_CACHE_DIR/board
@@ -67,16 +72,32 @@ case "$kernel" in
     armmp-6.12) suite=trixie   arch=armhf flavour=armmp series=6.12 chip=sim ;;
     armmp-5.10) suite=bullseye arch=armhf flavour=armmp series=5.10 chip=mockup ;;
     arm64-6.1)  suite=bookworm arch=arm64 flavour=arm64 series=6.1  chip=sim ;;
+    arm64-16k)  suite=trixie   arch=arm64 flavour=arm64-16k series=6.12 chip=sim ;;
     rpi-6.1)    suite=bookworm arch=armel flavour=rpi   series=6.1  chip=soc ;;
+    rpi-6.1-sim) suite=bookworm arch=armel flavour=rpi  series=6.1  chip=sim ;;
     *) echo "prepare.sh: unknown kernel $kernel" >&2; exit 2 ;;
 esac
 case "$arch" in
     armhf) cross=arm-linux-gnueabihf- kernel_arch=arm qemu="qemu-system-arm -M virt -cpu cortex-a15" ;;
     arm64) cross=aarch64-linux-gnu- kernel_arch=arm64 qemu="qemu-system-aarch64 -M virt -cpu cortex-a72" ;;
-    armel) qemu="qemu-system-arm -M raspi0" ;;
+    # The Zero's clock events come from the SoC's system timer, which the
+    # kernel sets in two steps: it reads the counter, then writes counter +
+    # delay to a compare register. A host that stalls QEMU between the two
+    # leaves the compare value in the past, and no timer interrupt comes
+    # until the 32-bit counter wraps, 71 minutes on: every sleeping task,
+    # and so the board, freezes. With -icount, guest time follows the
+    # instructions run, so no time passes between the two steps.
+    armel) cross=arm-linux-gnueabi- kernel_arch=arm qemu="qemu-system-arm -M raspi0 -icount shift=auto" ;;
 esac
+# Cortex-A72 has no 16 KiB granule; QEMU's own CPU model has all three
+# (its pointer authentication the cheap way to emulate).
+[ "$flavour" = arm64-16k ] && qemu="qemu-system-aarch64 -M virt -cpu max,pauth-impdef=on"
+# The guest's busybox: bookworm's armhf one, or armel on ARMv6. Its armhf
+# build aligns its segments to 4 KiB, which a 16 KiB-page kernel cannot
+# map, so that board runs the arm64 one (64 KiB-aligned).
 userland=armhf
 [ "$arch" = armel ] && userland=armel
+[ "$flavour" = arm64-16k ] && userland=arm64
 suites="$suite-$arch bookworm-$userland"
 [ "$kernel" = armmp-5.10 ] && suites="$suites bullseye-amd64"  # its kbuild
 
@@ -167,20 +188,6 @@ download() {  # download SUITE ARCH PACKAGE...
 }
 download "$suite" "$arch" "$image" "linux-headers-$release" "linux-headers-$abi-common"
 download bookworm "$userland" busybox-static
-if [ "$chip" = soc ]; then
-    for deb in "$work"/*.deb; do dpkg-deb -x "$deb" "$work/root"; done
-    cp "$work/root/boot/vmlinuz-$release" "$cache/vmlinuz"
-    cp "$work/root/bin/busybox" "$cache/busybox"
-    # QEMU's Zero lacks the SoC's AXI bridge registers, which the power
-    # domain driver reads and faults on; without them the driver keeps to
-    # the watchdog (and power-off), and nothing the GPIO needs is lost.
-    cp "$work/root/usr/lib/linux-image-$release/bcm2835-rpi-zero.dtb" "$cache/board.dtb"
-    fdtput -t x "$cache/board.dtb" /soc/watchdog@7e100000 reg 7e100000 114
-    fdtput -t s "$cache/board.dtb" /soc/watchdog@7e100000 reg-names pm
-    printf 'qemu="%s -dtb %s"\nchip=%s\n' "$qemu" "$final/board.dtb" "$chip" > "$cache/board.conf"
-    finish
-    exit 0
-fi
 if [ "$series" != 6.1 ]; then
     download "$suite" "$arch" "linux-source-$series"
 fi
@@ -192,6 +199,28 @@ for deb in "$work"/*.deb; do dpkg-deb -x "$deb" "$work/root"; done
 
 cp "$work/root/boot/vmlinuz-$release" "$cache/vmlinuz"
 cp "$work/root/bin/busybox" "$cache/busybox"
+if [ "$flavour" = rpi ]; then
+    # QEMU's Zero lacks the SoC's AXI bridge registers, which the power
+    # domain driver reads and faults on; without them the driver keeps to
+    # the watchdog (and power-off), and nothing the GPIO needs is lost.
+    cp "$work/root/usr/lib/linux-image-$release/bcm2835-rpi-zero.dtb" "$cache/board.dtb"
+    fdtput -t x "$cache/board.dtb" /soc/watchdog@7e100000 reg 7e100000 114
+    fdtput -t s "$cache/board.dtb" /soc/watchdog@7e100000 reg-names pm
+    qemu="$qemu -dtb $final/board.dtb"
+    if [ "$chip" = soc ]; then
+        printf 'qemu="%s"\nchip=%s\n' "$qemu" "$chip" > "$cache/board.conf"
+        finish
+        exit 0
+    fi
+    # The SoC's GPIO controller stays out, so the simulated chip becomes
+    # gpiochip0. It is also the pin controller: the console's UART names
+    # its pin settings and would wait for it, so those go too (QEMU's UART
+    # needs none). The SD card, I2C, HDMI and LED wait for it in vain,
+    # which costs the board nothing.
+    fdtput -t s "$cache/board.dtb" /soc/gpio@7e200000 status disabled
+    fdtput -d "$cache/board.dtb" /soc/serial@7e201000 pinctrl-0
+    fdtput -d "$cache/board.dtb" /soc/serial@7e201000 pinctrl-names
+fi
 modules="$work/root/lib/modules/$release/kernel"
 [ -d "$modules" ] || modules="$work/root/usr/lib/modules/$release/kernel"
 if [ "$chip" = sim ]; then
@@ -233,7 +262,7 @@ cp "$work/$top/drivers/gpio/$driver.c" "$work/$top/drivers/gpio/gpiolib.h" "$wor
 # source fails here, not later with a puzzling build or load error.
 grep -q 'handle_simple_irq(irq_to_desc(irqnum));' "$build/irq_sim.c"
 sed -i 's/handle_simple_irq(irq_to_desc(irqnum));/generic_handle_irq(irqnum);/' "$build/irq_sim.c"
-if [ "$arch" = armhf ] && [ "$chip" = sim ]; then
+if [ "$kernel_arch" = arm ] && [ "$chip" = sim ]; then
     # modpost built for this machine rejects the device-tree table in a
     # 32-bit cross build; chips made through configfs do not need it.
     grep -q '^MODULE_DEVICE_TABLE(of,' "$build/$driver.c"
@@ -241,7 +270,13 @@ if [ "$arch" = armhf ] && [ "$chip" = sim ]; then
 fi
 printf 'obj-m := %s.o\n%s-y := %s.o irq_sim.o\n' "$module" "$module" "$driver" > "$build/Kbuild"
 # The kernel may have been built with a newer gcc than this machine has;
-# the module is built with the cross compiler that is here.
+# the module is built with the cross compiler that is here. Of the options
+# the kernel's gcc was found to take, this one is gcc 14's: without it the
+# build aligns functions with -falign-functions, the older way. The
+# module's type information for BPF (made by pahole) is left out too; the
+# kernel loads a module without it.
+sed -i -e '/^CONFIG_CC_HAS_MIN_FUNCTION_ALIGNMENT=/d' -e '/^CONFIG_DEBUG_INFO_BTF_MODULES=/d' \
+    "$headers/include/config/auto.conf"
 make -s ARCH="$kernel_arch" CROSS_COMPILE="$cross" CC="${cross}gcc" -C "$headers" M="$build" modules >&2
 cp "$build/$module.ko" "$cache/modules/"
 
