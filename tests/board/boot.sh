@@ -50,6 +50,7 @@ cp "$here/guest/lib.sh" "$here/guest/check_cycle.awk" "$here/report_line.ere" "$
 cp "$group" "$root/scenarios/group.sh"
 {
     echo "CHIP_KIND=$chip"
+    echo "HOST_CLOCK=$(date -u +%s)"
     for setting in ${settings[@]+"${settings[@]}"}; do printf "%s='%s'\n" "${setting%%=*}" "${setting#*=}"; done
 } > "$root/scenarios/board.conf"
 if [ -n "${BOARD_EXTRA_ROOT:-}" ]; then

@@ -13,13 +13,17 @@ CHIP_LINES=32
 SIM=/sys/kernel/config/gpio-sim/board
 # What boot.sh says of this board: CHIP_KIND (sim: the kernel's gpio-sim;
 # mockup: gpio-mockup, on kernels before gpio-sim; soc: the SoC's own GPIO
-# controller, which makes no edges under emulation) and the group's settings.
+# controller, which makes no edges under emulation), the host's clock when
+# the board was made (HOST_CLOCK) and the group's settings.
 CHIP_KIND=sim
 [ -f /scenarios/board.conf ] && . /scenarios/board.conf
 
 # The board's own GPIO controller is gpiochip0 at boot; let it go, so the
 # simulated chip takes that name.
 board_setup() {
+    # A board without a real-time clock (the Zero) starts in 1970; it takes
+    # the host's time, as a board on a network would.
+    [ "$(date -u +%s)" -ge "${HOST_CLOCK:-0}" ] || set-clock "$HOST_CLOCK"
     echo gpio-keys > /sys/bus/platform/drivers/gpio-keys/unbind 2>/dev/null
     for device in /sys/bus/amba/drivers/pl061_gpio/*.pl061; do
         [ -e "$device" ] && basename "$device" > /sys/bus/amba/drivers/pl061_gpio/unbind

@@ -1,8 +1,9 @@
 // toggle-line PULL_FILE COUNT INTERVAL_US: presses and releases a simulated
 // button by writing "pull-down" and "pull-up" in turn to the simulator's
 // pull file of a line, COUNT times (0: until killed), INTERVAL_US apart
-// (0: as fast as it can). Edges that a stall made late are not caught up
-// in a burst. Starts with the press, a falling edge on a line pulled up.
+// (0: as fast as it can), and never closer than that. Edges that a stall
+// made late are not caught up in a burst. Starts with the press, a falling
+// edge on a line pulled up.
 // TOGGLE_PRESS and TOGGLE_RELEASE, where set, name other texts to write
 // (gpio-mockup's debugfs files take "0" and "1").
 // With LOG=1 in the environment each write is logged on standard output as
@@ -70,7 +71,10 @@ int main(int argc, char** argv) {
             // After a stall (the emulated CPU is shared with the host) the
             // missed slots are dropped, not made up in a burst: a burst
             // would keep the CPU from the watcher for as long as it lasts.
-            next = std::max(next + interval, guest::monotonicNow());
+            // Nor does the next edge follow a late one at once: edges are
+            // never closer than the interval, which a slow simulated chip
+            // needs to report each alone.
+            next = std::max(next + interval, after + interval);
             sleepUntil(next);
         }
     }
