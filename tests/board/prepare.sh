@@ -21,8 +21,8 @@
 #   modules/     the simulated chip's module, built here out of tree against
 #                the kernel's headers (Debian builds neither simulator), and
 #                configfs.ko where the simulator needs it
-#   busybox      bookworm's static 32-bit ARM busybox, the guest's userland
-#                (armhf, or armel where the CPU is an ARMv6)
+#   busybox      bookworm's static busybox, the guest's userland: armhf,
+#                armel where the CPU is an ARMv6, arm64 under 16 KiB pages
 #   board.dtb    the device tree, for the Raspberry Pi Zero
 #   board.conf   how to boot it (QEMU, CPU) and which chip it has
 #   tools-gpio/  the kernel's own tools/gpio sources (a benchmark peer)
