@@ -109,7 +109,10 @@ def expect_one_minute(evidence, run):
       program (the announcement, and so the minute, start later than that);
     - it comes no more than a second after a reference timer, due 60 s after
       the announcement was seen, was seen to expire: a host that stalls the
-      board makes both late alike."""
+      board makes both late alike. A board under -icount (the Zero) keeps a
+      few seconds (minute_slack): its clock takes up a host stall in one
+      step when QEMU catches up with real time, which may fall between the
+      two."""
     closing = run.lines[-1][0]
     evidence.require(f"\"exiting...\" came {(closing - run.start) / SECOND:.3f} s after the program"
                      " started, less than a minute", closing - run.start >= 60 * SECOND)
@@ -117,10 +120,11 @@ def expect_one_minute(evidence, run):
         evidence.failures.append("timed-run noted no reference timer")
         return
     seen, due = run.reference
+    slack = int(evidence.kept.get("minute_slack", b"1"))
     evidence.require(f"\"exiting...\" came {(closing - run.lines[0][0]) / SECOND:.3f} s after \"Watching Pin"
                      f" 17...\", {(closing - seen) / SECOND:.3f} s after a reference timer due 60 s after it"
-                     f" was seen to expire ({(seen - due) / SECOND:.3f} s late)",
-                     closing <= seen + SECOND)
+                     f" was seen to expire ({(seen - due) / SECOND:.3f} s late; {slack} s allowed)",
+                     closing <= seen + slack * SECOND)
 
 
 def expect_watch_with_edges(evidence, long_form, suffix):

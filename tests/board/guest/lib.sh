@@ -148,6 +148,7 @@ run_group() {
 # the stamped output, the button's log and the line's state.
 watch_minute_with_button() {
     keep_text utc_start "$(date -u +%s)"
+    keep_text minute_slack "${MINUTE_SLACK_SECONDS:-1}"
     timed-run --reference 60 "$@" > /tmp/run 2> /tmp/err &
     local runner=$!
     keep_line_held held

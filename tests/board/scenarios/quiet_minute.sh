@@ -2,6 +2,7 @@
 # then two hours back: the minute keeps its length.
 
 scenario_clock_moved_during_quiet_minute() {
+    keep_text minute_slack "${MINUTE_SLACK_SECONDS:-1}"
     TZ=Europe/Berlin timed-run --reference 60 linewatch > /tmp/run 2> /tmp/err &
     local runner=$!
     keep_line_held held
