@@ -40,7 +40,9 @@ for argument in "$@"; do
 done
 if [ "$short" = 1 ]; then
     mode=short
-    : "${IDLE_SECONDS:=3}" "${BURST_EDGES:=300}" "${BURST_RUNS:=1}" "${BURST_INTERVALS:=0 100 1000}"
+    # Every kind of run once per program and board; of the bursts, the
+    # fastest and the slowest (one in between runs the same steps again).
+    : "${IDLE_SECONDS:=3}" "${BURST_EDGES:=300}" "${BURST_RUNS:=1}" "${BURST_INTERVALS:=0 1000}"
     : "${LATENCY_EDGES:=40}" "${LATENCY_INTERVAL_US:=20000}" "${LATENCY_RUNS:=1}" "${RENDER_LINES:=2000}"
     : "${SYSCALL_EDGES:=20}"
 else
