@@ -11,6 +11,7 @@ benchmark is noticed; it never judges the figures themselves.
 """
 import argparse
 import binascii
+import os
 import re
 import statistics
 import sys
@@ -386,8 +387,10 @@ def host_section(per_line, lines_counted):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--board", nargs=3, action="append", required=True, metavar=("BOARD", "LOG", "SECONDS"),
-                        help="a board (arm or arm64), its console log and how long it ran")
+    parser.add_argument("--board", nargs=4, action="append", required=True,
+                        metavar=("BOARD", "LOG", "SECONDS", "LOAD"),
+                        help="a board (arm or arm64), its console log, how long it ran, and a file of the"
+                             " host's load average (1 minute) taken meanwhile, one a line")
     parser.add_argument("--callgrind", required=True)
     parser.add_argument("--mode", default="full")
     parser.add_argument("--markdown", required=True)
@@ -396,14 +399,14 @@ def main():
 
     try:
         boards = []
-        for board, log, seconds in arguments.board:
+        for board, log, seconds, load in arguments.board:
             if board not in BOARDS:
                 raise Broken(f"no board {board}")
             try:
                 config, programs = read_board(log)
             except Broken as error:
                 raise Broken(f"the {board} board: {error}") from None
-            boards.append((board, int(seconds), config, programs))
+            boards.append((board, f"{seconds} s{load_text(load)}", config, programs))
         callgrind = {}
         for row in open(arguments.callgrind).read().split("\n"):
             if row.strip():
@@ -460,8 +463,9 @@ def main():
         " heap and stacks.",
         "Host: instructions counted under callgrind on this machine, with the host build of the same code.",
     ]
-    ran = ", ".join(f"the {board} board for {seconds} s" for board, seconds, _, _ in boards)
-    notes.append(f"The boards ran: {ran}; the whole benchmark took {arguments.total_seconds} s of wall time.")
+    ran = "; ".join(f"the {board} board for {seconds}" for board, seconds, _, _ in boards)
+    notes.append(f"The boards ran one after the other: {ran}. The whole benchmark took"
+                 f" {arguments.total_seconds} s of wall time.")
     parts = []
     for board, _, _, (table, goals) in sections:
         parts.append(f"### {BOARDS[board][0]}\n\n{table}\n")
@@ -475,6 +479,19 @@ def main():
         out.write(markdown)
     print(markdown)
     return 0
+
+
+def load_text(path):
+    """What the host's load was while a board ran, from the samples of
+    /proc/loadavg's one-minute figure; empty when there are none."""
+    try:
+        samples = sorted(float(line) for line in open(path) if line.strip())
+    except OSError:
+        return ""
+    if not samples:
+        return ""
+    return (f", while the host's load average (1 minute, every 10 s) was {statistics.median(samples):.1f} in"
+            f" the median and at most {samples[-1]:.1f}, on {os.cpu_count()} processors")
 
 
 def interval_text(microseconds):

@@ -27,6 +27,7 @@
 # (a changed linewatch, say) as further columns, each on the board of its
 # architecture (a 32-bit ARM or an aarch64 executable).
 set -euo pipefail
+caller=$PWD
 cd "$(dirname "$0")/.."
 project=$PWD
 started=$(date +%s)
@@ -109,6 +110,7 @@ COMMAND_gpio_event_mon="gpio-event-mon -n gpiochip0 -o 17"
 COMMAND_gpio_event_mon_lines="gpio-event-mon-lines -n gpiochip0 -o 17"'
     for extra in ${BENCH_EXTRA_PROGRAMS:-}; do
         name=${extra%%=*} file=${extra#*=}
+        case $file in /*) ;; *) file=$caller/$file ;; esac
         # e_machine, two bytes at offset 18 of the ELF header: 40 is 32-bit
         # ARM, 183 aarch64.
         [ "$(od -An -tu2 -j18 -N2 "$file" | tr -d ' ')" = "$machine" ] || continue
@@ -146,9 +148,17 @@ EOF
     done
     estimate=$(( $(echo $programs | wc -w) * (IDLE_SECONDS + 5 + bursts * (5 + BURST_EDGES * 3 / 1000)
                       + LATENCY_RUNS * (5 + LATENCY_EDGES * (LATENCY_INTERVAL_US + 3000) / 1000000) + traced) ))
+    # The host's load meanwhile, every 10 s: other work on this machine
+    # slows the emulated board, and its timings with it.
+    (while :; do cut -d' ' -f1 /proc/loadavg; sleep 10; done) > "$out/$board/load" &
+    load_sampler=$!
+    trap 'kill "$load_sampler" 2> /dev/null || true' EXIT
     BOARD_EXTRA_ROOT=$root BOARD_TIMEOUT=${BOARD_TIMEOUT:-$(( 3 * estimate + 300 ))} \
         tests/board/boot.sh --kernel "$kernel" "$build" bench/guest/bench.sh "$out/$board/board.log"
-    report_boards+=(--board "$board" "$out/$board/board.log" "$(( $(date +%s) - board_started ))")
+    kill "$load_sampler"
+    trap - EXIT
+    report_boards+=(--board "$board" "$out/$board/board.log" "$(( $(date +%s) - board_started ))"
+                    "$out/$board/load")
 done
 
 echo "== Counting instructions per report line under callgrind"
