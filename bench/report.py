@@ -463,9 +463,8 @@ def main():
         " heap and stacks.",
         "Host: instructions counted under callgrind on this machine, with the host build of the same code.",
     ]
-    ran = "; ".join(f"the {board} board for {seconds}" for board, seconds, _, _ in boards)
-    notes.append(f"The boards ran one after the other: {ran}. The whole benchmark took"
-                 f" {arguments.total_seconds} s of wall time.")
+    ran = "; then ".join(f"the {board} board ran for {seconds}" for board, seconds, _, _ in boards)
+    notes.append(f"{ran[0].upper()}{ran[1:]}. The whole benchmark took {arguments.total_seconds} s of wall time.")
     parts = []
     for board, _, _, (table, goals) in sections:
         parts.append(f"### {BOARDS[board][0]}\n\n{table}\n")
