@@ -286,6 +286,16 @@ def board_section(config, programs):
     rows.append(("Rss before the first edge: mapped from files + anonymous (KiB)",
                  {n: (f"{fmt(p.idle_rss)} ({fmt(p.idle_rss - p.idle_anonymous)} + {fmt(p.idle_anonymous)})",
                       p.idle_rss) for n, p in programs.items()}, "1"))
+    if all("minflt" in run.before and "minflt" in run.after for p in programs.values() for run in p.all_runs):
+        add_spread("Minor page faults up to 0.5 s after taking the line (start-up, all threads)",
+                   {n: statistics.median(run.before["minflt"] for run in p.all_runs) for n, p in programs.items()},
+                   {n: [run.before["minflt"] for run in p.all_runs] for n, p in programs.items()},
+                   f"median (range) of {len(mine.all_runs)}")
+        add_spread("Minor page faults from there until the run's edges are reported, the first report included",
+                   {n: statistics.median(run.after["minflt"] - run.before["minflt"] for run in p.all_runs)
+                    for n, p in programs.items()},
+                   {n: [run.after["minflt"] - run.before["minflt"] for run in p.all_runs] for n, p in programs.items()},
+                   f"median (range) of {len(mine.all_runs)}")
     for interval in intervals:
         add_spread(f"CPU per edge, burst {interval_text(interval)} (µs, emulated)",
                    {n: p.cpu_per_edge_us(p.bursts[interval]) for n, p in programs.items()},
