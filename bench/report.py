@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""report.py: the benchmark's figures from the board's console log and the
-callgrind counts, as one table (printed, and written as Markdown).
+"""report.py: the benchmark's figures from each board's console log and the
+callgrind counts, as a table per board and one for this machine (printed,
+and written as Markdown).
 
-The board's log carries, for each program (a scenario of
+A board's log carries, for each program (a scenario of
 bench/guest/bench.sh), the evidence of every run: the program's output as
 timed-run stamped it and bench-probe's readings (see guest/lib.sh for the
 markers). Exits 1 when evidence is missing or broken, so that a broken
@@ -10,6 +11,7 @@ benchmark is noticed; it never judges the figures themselves.
 """
 import argparse
 import binascii
+import os
 import re
 import statistics
 import sys
@@ -139,7 +141,7 @@ class Program:
         self.bytes = int(files[-1].split()[1])
         rollup = text_of(kept, "idle.rollup")
         self.idle_rss = int(re.search(r"\nRss: +(\d+)", rollup).group(1))
-        self.idle_pss = int(re.search(r"\nPss: +(\d+)", rollup).group(1))
+        self.idle_anonymous = int(re.search(r"\nAnonymous: +(\d+)", rollup).group(1))
         self.bursts = {}
         for interval in self.config["BURST_INTERVALS"].split():
             self.bursts[int(interval)] = [Run(kept, f"burst-{interval}-{run}")
@@ -211,63 +213,56 @@ def loss_cell(runs):
     return f"{made} / {numbered} / {reported} (lost {numbered - reported})", reported
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--log", required=True)
-    parser.add_argument("--callgrind", required=True)
-    parser.add_argument("--mode", default="full")
-    parser.add_argument("--build-arm", default="build-arm")
-    parser.add_argument("--markdown", required=True)
-    parser.add_argument("--board-seconds", type=int, default=0)
-    parser.add_argument("--total-seconds", type=int, default=0)
-    arguments = parser.parse_args()
+# The boards bench/run.sh boots: a title for the table, and what the notes
+# say of each.
+BOARDS = {
+    "arm": ("The 32-bit executable (ARMv6 and later), on the armmp board",
+            "Debian's armmp kernel 6.1 under qemu-system-arm (`-M virt -cpu cortex-a15`, one emulated CPU);"
+            " gpiomon and its libraries are Debian's armhf packages, gpio-event-mon is built with the"
+            " toolchain of the 32-bit executable (arm-linux-gnueabi, ARMv5TE code)"),
+    "arm64": ("The aarch64 executable, on the arm64 board",
+              "Debian's arm64 kernel 6.1 under qemu-system-aarch64 (`-M virt -cpu cortex-a72`, one emulated"
+              " CPU, 4 KiB pages); gpiomon and its libraries are Debian's arm64 packages, gpio-event-mon is"
+              " built with the aarch64 toolchain"),
+}
 
-    try:
-        scenarios, failures = read_log(arguments.log)
-        if failures:
-            raise Broken("; ".join(failures))
-        kept = scenarios.get("in_turn")
-        if kept is None:
-            raise Broken("the board never started the measurements")
-        if "@done" not in kept:
-            raise Broken("the measurements did not finish on the board")
-        config = dict(re.findall(r"(\w+)=\"?([^\"\n]*)\"?", text_of(kept, "config")))
-        names = config["PROGRAMS"].split()
-        programs = {}
-        for name in names:
-            prefix = name + "."
-            mine = {label[len(prefix):]: data for label, data in kept.items() if label.startswith(prefix)}
-            try:
-                programs[name] = Program(mine, config)
-            except Broken as error:
-                raise Broken(f"{name}: {error}") from None
-        for name in ("linewatch",) + tuple(name for name, _ in PEERS):
-            if name not in programs:
-                raise Broken(f"the board never measured {name}")
-        callgrind = {}
-        for row in open(arguments.callgrind).read().split("\n"):
-            if row.strip():
-                part, count, refs = row.split()
-                callgrind.setdefault(part, []).append((int(count), int(refs)))
-        per_line = {}
-        for part, counts in callgrind.items():
-            (low, low_refs), (high, high_refs) = sorted(counts)
-            per_line[part] = (high_refs - low_refs) / (high - low)
-        if "all" not in per_line:
-            raise Broken("no callgrind counts")
-    except (Broken, OSError, binascii.Error, ValueError, KeyError, StopIteration, AttributeError) as error:
-        print(f"bench: the benchmark broke: {error}", file=sys.stderr)
-        return 1
 
+def read_board(path):
+    """(config, {name: Program}) from one board's console log."""
+    scenarios, failures = read_log(path)
+    if failures:
+        raise Broken("; ".join(failures))
+    kept = scenarios.get("in_turn")
+    if kept is None:
+        raise Broken("the board never started the measurements")
+    if "@done" not in kept:
+        raise Broken("the measurements did not finish on the board")
+    config = dict(re.findall(r"(\w+)=\"?([^\"\n]*)\"?", text_of(kept, "config")))
+    programs = {}
+    for name in config["PROGRAMS"].split():
+        prefix = name + "."
+        mine = {label[len(prefix):]: data for label, data in kept.items() if label.startswith(prefix)}
+        try:
+            programs[name] = Program(mine, config)
+        except Broken as error:
+            raise Broken(f"{name}: {error}") from None
+    for name in ("linewatch",) + tuple(name for name, _ in PEERS):
+        if name not in programs:
+            raise Broken(f"the board never measured {name}")
+    return config, programs
+
+
+def board_section(config, programs):
+    """The Markdown table of one board, and its goals."""
+    names = config["PROGRAMS"].split()
     mine = programs["linewatch"]
     columns = [(name, TITLES.get(name, name)) for name in names]
     burst_runs, latency_runs = int(config["BURST_RUNS"]), int(config["LATENCY_RUNS"])
     intervals = sorted(mine.bursts)
     rows = []  # (figure, {program: (text, value)}, runs)
 
-    def add(figure, values, runs, digits=0, compare=True):
-        rows.append((figure, {name: (fmt(value, digits), value if compare else None)
-                              for name, value in values.items()}, runs))
+    def add(figure, values, runs, digits=0):
+        rows.append((figure, {name: (fmt(value, digits), value) for name, value in values.items()}, runs))
 
     def add_spread(figure, values, spreads, runs, digits=0):
         """Figures with the lowest and highest of the single runs after them."""
@@ -288,6 +283,19 @@ def main():
         f"{len(mine.all_runs)} sampled every {config['SAMPLE_MS']} ms")
     add("Peak Pss during bursts (KiB)", {n: p.peak("peak_pss_kb") for n, p in programs.items()},
         f"{len(mine.all_runs)}")
+    rows.append(("Rss before the first edge: mapped from files + anonymous (KiB)",
+                 {n: (f"{fmt(p.idle_rss)} ({fmt(p.idle_rss - p.idle_anonymous)} + {fmt(p.idle_anonymous)})",
+                      p.idle_rss) for n, p in programs.items()}, "1"))
+    if all("minflt" in run.before and "minflt" in run.after for p in programs.values() for run in p.all_runs):
+        add_spread("Minor page faults up to 0.5 s after taking the line (start-up, all threads)",
+                   {n: statistics.median(run.before["minflt"] for run in p.all_runs) for n, p in programs.items()},
+                   {n: [run.before["minflt"] for run in p.all_runs] for n, p in programs.items()},
+                   f"median (range) of {len(mine.all_runs)}")
+        add_spread("Minor page faults from there until the run's edges are reported, the first report included",
+                   {n: statistics.median(run.after["minflt"] - run.before["minflt"] for run in p.all_runs)
+                    for n, p in programs.items()},
+                   {n: [run.after["minflt"] - run.before["minflt"] for run in p.all_runs] for n, p in programs.items()},
+                   f"median (range) of {len(mine.all_runs)}")
     for interval in intervals:
         add_spread(f"CPU per edge, burst {interval_text(interval)} (µs, emulated)",
                    {n: p.cpu_per_edge_us(p.bursts[interval]) for n, p in programs.items()},
@@ -296,7 +304,8 @@ def main():
     latency_interval = int(config["LATENCY_INTERVAL_US"])
     add_spread(f"CPU per edge, spaced edges {interval_text(latency_interval)} (µs, emulated)",
                {n: p.cpu_per_edge_us(p.latency) for n, p in programs.items()},
-               {n: per_run_cpu(p.latency) for n, p in programs.items()}, f"median (range) of {latency_runs}" if latency_runs > 1 else "1", 1)
+               {n: per_run_cpu(p.latency) for n, p in programs.items()},
+               f"median (range) of {latency_runs}" if latency_runs > 1 else "1", 1)
     add(f"Context switches in {mine.idle_seconds} s without edges (all threads)",
         {n: p.idle_switches for n, p in programs.items()}, "1")
     for interval in intervals:
@@ -330,15 +339,6 @@ def main():
         rows.append((f"System calls per edge under strace, {interval_text(interval)}",
                      {n: (text, total) for n, (total, text) in cells.items()},
                      f"1 ({config['SYSCALL_EDGES']} edges)"))
-    render = [("Host: instructions per report line (TZ=Europe/Berlin)", "all"),
-              ("Host: of which the wall-clock text", "wall"),
-              ("Host: of which the span text", "span"),
-              ("Host: of which the line itself", "line"),
-              ("Host: instructions per report line in 2040, past the zone file's transitions", "all-2040")]
-    lines_counted = max(count for count, _ in callgrind["all"]) - min(count for count, _ in callgrind["all"])
-    for figure, part in render:
-        if part in per_line:
-            rows.append((figure, {"linewatch": (fmt(per_line[part]), None)}, f"1 ({lines_counted} lines)"))
 
     header = ["Figure"] + [title for _, title in columns] + [f"linewatch ÷ {title}" for _, title in PEERS] + ["Runs"]
     table = ["| " + " | ".join(header) + " |", "|" + "|".join(["---"] + ["---:"] * (len(header) - 2) + ["---"]) + "|"]
@@ -378,20 +378,79 @@ def main():
         ("99th percentile latency ≤ gpiomon's",
          percentile(latency["linewatch"], 99) <= percentile(latency["gpiomon"], 99)),
     ]
+    return "\n".join(table), goals
 
+
+def host_section(per_line, lines_counted):
+    """The Markdown table of a report line's instructions on this machine."""
+    render = [("Instructions per report line (TZ=Europe/Berlin)", "all"),
+              ("of which the wall-clock text", "wall"),
+              ("of which the span text", "span"),
+              ("of which the line itself", "line"),
+              ("Instructions per report line in 2040, past the zone file's transitions", "all-2040")]
+    table = ["| Figure | linewatch | Runs |", "|---|---:|---|"]
+    for figure, part in render:
+        if part in per_line:
+            table.append(f"| {figure} | {fmt(per_line[part])} | 1 ({lines_counted} lines) |")
+    return "\n".join(table)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--board", nargs=4, action="append", required=True,
+                        metavar=("BOARD", "LOG", "SECONDS", "LOAD"),
+                        help="a board (arm or arm64), its console log, how long it ran, and a file of the"
+                             " host's load average (1 minute) taken meanwhile, one a line")
+    parser.add_argument("--callgrind", required=True)
+    parser.add_argument("--mode", default="full")
+    parser.add_argument("--markdown", required=True)
+    parser.add_argument("--total-seconds", type=int, default=0)
+    arguments = parser.parse_args()
+
+    try:
+        boards = []
+        for board, log, seconds, load in arguments.board:
+            if board not in BOARDS:
+                raise Broken(f"no board {board}")
+            try:
+                config, programs = read_board(log)
+            except Broken as error:
+                raise Broken(f"the {board} board: {error}") from None
+            boards.append((board, f"{seconds} s{load_text(load)}", config, programs))
+        callgrind = {}
+        for row in open(arguments.callgrind).read().split("\n"):
+            if row.strip():
+                part, count, refs = row.split()
+                callgrind.setdefault(part, []).append((int(count), int(refs)))
+        per_line = {}
+        for part, counts in callgrind.items():
+            (low, low_refs), (high, high_refs) = sorted(counts)
+            per_line[part] = (high_refs - low_refs) / (high - low)
+        if "all" not in per_line:
+            raise Broken("no callgrind counts")
+        lines_counted = max(count for count, _ in callgrind["all"]) - min(count for count, _ in callgrind["all"])
+        sections = [(board, seconds, config, board_section(config, programs))
+                    for board, seconds, config, programs in boards]
+    except (Broken, OSError, binascii.Error, ValueError, KeyError, StopIteration, AttributeError) as error:
+        print(f"bench: the benchmark broke: {error}", file=sys.stderr)
+        return 1
+
+    config = boards[0][2]
+    latency_interval = int(config["LATENCY_INTERVAL_US"])
     notes = [
-        f"Mode: {arguments.mode}. Board: Debian's armmp kernel under qemu-system-arm (one emulated CPU) with the"
-        " kernel's gpio-sim; edges come from writing the simulator's pull file. Absolute times are emulated and"
-        " only context; compare the ratios.",
+        f"Mode: {arguments.mode}. Edges come from writing the pull file of the kernel's gpio-sim; absolute times"
+        " are emulated and only context; compare the ratios.",
+        *(f"The {board} board: {BOARDS[board][1]}." for board, _, _, _ in boards),
         f"Bursts: {config['BURST_EDGES']} edges each; spaced edges: {config['LATENCY_EDGES']} per run,"
         f" {interval_text(latency_interval)}. Each run starts the program afresh; its CPU time is counted"
         " from 0.5 s after it took the line until it has been idle for 0.3 s, and divided by the edges it reported.",
         "gpiomon runs as `gpiomon -b -B pull-up gpiochip0 17` (version 1 of the kernel's interface, which numbers"
         " no events, so its loss shows only as fewer reports); gpio-event-mon as `gpio-event-mon -n gpiochip0 -o 17`"
-        " (built static and stripped from the kernel's tools/gpio; stdio buffers its output on a pipe, so lines"
-        " reach a reader in blocks of 4 KiB). The line-buffered gpio-event-mon is the same source built the same"
-        " way, with one small file of the benchmark's own linked in that makes its standard output line-buffered"
-        " before its main runs: every line then reaches the reader as it is made, as linewatch's do.",
+        " (built static and stripped from the kernel's tools/gpio, with linewatch's segment alignment; stdio"
+        " buffers its output on a pipe, so lines reach a reader in blocks of 4 KiB). The line-buffered"
+        " gpio-event-mon is the same source built the same way, with one small file of the benchmark's own linked"
+        " in that makes its standard output line-buffered before its main runs: every line then reaches the"
+        " reader as it is made, as linewatch's do.",
         "linewatch finds /etc/localtime (Europe/Berlin) on the board and loads it at its first report. The first"
         " report's latency is that of the first of the spaced edges of each run; the ratio divides it by the"
         " median of the run's later ones.",
@@ -405,18 +464,43 @@ def main():
         " read it in time. In these rows the ratio is that of the edges reported.",
         "Times under emulation move with the host's load: single runs of the same program differ by a third and"
         " more (the ranges in parentheses), so ratios near 1 do not tell the programs apart.",
-        "Resident memory counts the program's own pages: on this board every file lies in memory (the initramfs),"
-        " and no other process maps the C library, so gpiomon's Pss equals its Rss here.",
+        "Resident memory counts the program's own pages: on these boards every file lies in memory (the"
+        " initramfs), and no other process maps the C library, so gpiomon's Pss equals its Rss here. The kernel"
+        " maps a file's pages that are in memory 64 KiB at a time around the one a fault asks for (fault-around),"
+        " so an executable's code counts in whole 64 KiB windows wherever it runs any of it; a board that reads"
+        " its files from a card does the same once they are cached. Before the first edge, the part mapped from"
+        " files is the executables' and libraries' code and constants; the anonymous part is their written data,"
+        " heap and stacks.",
+        "Host: instructions counted under callgrind on this machine, with the host build of the same code.",
     ]
-    if arguments.board_seconds:
-        notes.append(f"The board ran for {arguments.board_seconds} s; the whole benchmark took"
-                     f" {arguments.total_seconds} s of wall time.")
-    markdown = "\n".join(table) + "\n\n" + "\n".join(f"- {note}" for note in notes) + "\n\nGoals for linewatch:\n\n" + \
-        "\n".join(f"- {'met' if met else 'missed'}: {goal}" for goal, met in goals) + "\n"
+    ran = "; then ".join(f"the {board} board ran for {seconds}" for board, seconds, _, _ in boards)
+    notes.append(f"{ran[0].upper()}{ran[1:]}. The whole benchmark took {arguments.total_seconds} s of wall time.")
+    parts = []
+    for board, _, _, (table, goals) in sections:
+        parts.append(f"### {BOARDS[board][0]}\n\n{table}\n")
+    parts.append(f"### A report line on this machine (x86-64)\n\n{host_section(per_line, lines_counted)}\n")
+    parts.append("\n".join(f"- {note}" for note in notes) + "\n")
+    for board, _, _, (table, goals) in sections:
+        parts.append(f"Goals for linewatch on the {board} board:\n\n" +
+                     "\n".join(f"- {'met' if met else 'missed'}: {goal}" for goal, met in goals) + "\n")
+    markdown = "\n".join(parts)
     with open(arguments.markdown, "w") as out:
         out.write(markdown)
     print(markdown)
     return 0
+
+
+def load_text(path):
+    """What the host's load was while a board ran, from the samples of
+    /proc/loadavg's one-minute figure; empty when there are none."""
+    try:
+        samples = sorted(float(line) for line in open(path) if line.strip())
+    except OSError:
+        return ""
+    if not samples:
+        return ""
+    return (f", while the host's load average (1 minute, every 10 s) was {statistics.median(samples):.1f} in"
+            f" the median and at most {samples[-1]:.1f}, on {os.cpu_count()} processors")
 
 
 def interval_text(microseconds):

@@ -1,22 +1,33 @@
 #!/usr/bin/env bash
-# bench/run.sh [--short]: measures linewatch beside peers that watch a GPIO
-# line too, gpiomon (Debian's gpiod 1.6.3, dynamic) and the kernel's
-# tools/gpio/gpio-event-mon (built static here), once as it comes and once
-# with its standard output line-buffered, and prints one table with
-# linewatch's ratio to each; the table also goes to build-bench/results.md.
+# bench/run.sh [--short]: measures the executables that ship beside peers
+# that watch a GPIO line too, each on an emulated board of its own:
+#   arm    the 32-bit executable (build-arm, ARMv6 and later) on the armmp
+#          board (armmp-6.1: qemu-system-arm, an ARMv7 CPU)
+#   arm64  the aarch64 executable (build-arm64) on the arm64 board
+#          (arm64-6.1: qemu-system-aarch64, a Cortex-A72)
+# The peers, built or fetched for the board's architecture: gpiomon
+# (Debian's gpiod 1.6.3, dynamic; armhf on the 32-bit board) and the
+# kernel's tools/gpio/gpio-event-mon (built static here with the
+# executable's own toolchain), once as it comes and once with its standard
+# output line-buffered. Prints one table per board with linewatch's ratio
+# to each peer, and the instructions of a report line on this machine; all
+# of it also goes to build-bench/results.md.
 #
 # It builds what it needs, fetches the peers and strace (never installed on
-# this machine), boots the emulated ARM board once and runs every
-# measurement for the programs in turn on line 17 (bench/guest/bench.sh),
-# then counts a report line's instructions on this machine under callgrind.
-# The board's /etc/localtime is Europe/Berlin, so linewatch loads a real
-# zone at its first report, as on a board set up for its place.
+# this machine), boots each board once and runs every measurement for the
+# programs in turn on line 17 (bench/guest/bench.sh), then counts a report
+# line's instructions on this machine under callgrind. The boards'
+# /etc/localtime is Europe/Berlin, so linewatch loads a real zone at its
+# first report, as on a board set up for its place.
 # --short (or BENCH_SHORT=1) uses small counts, for CI: the figures are
 # then rough; the run only fails when the benchmark itself breaks.
-# The sizes can be overridden through the environment (see below), and
-# BENCH_EXTRA_PROGRAMS="NAME=ARM_EXECUTABLE ..." adds programs run the same
-# way (a changed linewatch, say) as further columns.
+# BENCH_BOARDS="arm arm64" (the default) chooses the boards. The sizes can
+# be overridden through the environment (see below), and
+# BENCH_EXTRA_PROGRAMS="NAME=EXECUTABLE ..." adds programs run the same way
+# (a changed linewatch, say) as further columns, each on the board of its
+# architecture (a 32-bit ARM or an aarch64 executable).
 set -euo pipefail
+caller=$PWD
 cd "$(dirname "$0")/.."
 project=$PWD
 started=$(date +%s)
@@ -30,7 +41,9 @@ for argument in "$@"; do
 done
 if [ "$short" = 1 ]; then
     mode=short
-    : "${IDLE_SECONDS:=3}" "${BURST_EDGES:=300}" "${BURST_RUNS:=1}" "${BURST_INTERVALS:=0 100 1000}"
+    # Every kind of run once per program and board; of the bursts, the
+    # fastest and the slowest (one in between runs the same steps again).
+    : "${IDLE_SECONDS:=3}" "${BURST_EDGES:=300}" "${BURST_RUNS:=1}" "${BURST_INTERVALS:=0 1000}"
     : "${LATENCY_EDGES:=40}" "${LATENCY_INTERVAL_US:=20000}" "${LATENCY_RUNS:=1}" "${RENDER_LINES:=2000}"
     : "${SYSCALL_EDGES:=20}"
 else
@@ -45,42 +58,69 @@ fi
 
 out=$project/build-bench
 mkdir -p "$out"
+boards=${BENCH_BOARDS:-arm arm64}
+
+# What each board runs: its kernel (tests/board/prepare.sh), the build
+# whose executable and guest tools it gets, the toolchain of the
+# benchmark's programs, the Debian architecture of the fetched peers, and
+# the ELF machine number of its executables.
+board_settings() {  # board_settings BOARD: sets kernel, build, toolchain, peers_arch, machine
+    case $1 in
+        arm) kernel=armmp-6.1 build=build-arm toolchain=arm-linux-gnueabi peers_arch=armhf machine=40 ;;
+        arm64) kernel=arm64-6.1 build=build-arm64 toolchain=aarch64-linux-gnu peers_arch=arm64 machine=183 ;;
+        *) echo "bench/run.sh: unknown board $1 (BENCH_BOARDS: arm, arm64)" >&2; exit 2 ;;
+    esac
+}
+for board in $boards; do board_settings "$board"; done
 
 echo "== Building linewatch (host and ARM) and the benchmark's programs"
 scripts/build.sh > "$out/build.log" 2>&1 || { tail -n 40 "$out/build.log"; exit 1; }
 scripts/install-packages.sh --for bench
-board=$(tests/board/prepare.sh)
-cmake -S bench -B "$out/arm" -DCMAKE_TOOLCHAIN_FILE="$project/cmake/arm-linux-gnueabihf.cmake" -DLINEWATCH_WERROR=ON \
-      -DLINEWATCH_TOOLS_GPIO="$board/tools-gpio" > "$out/arm.log"
-cmake --build "$out/arm" -j "$(nproc)" >> "$out/arm.log"
 cmake -S bench -B "$out/host" -DLINEWATCH_WERROR=ON -DLINEWATCH_CORE_LIBRARY="$project/build/liblinewatch_core.a" \
       > "$out/host.log"
 cmake --build "$out/host" -j "$(nproc)" >> "$out/host.log"
+for board in $boards; do
+    board_settings "$board"
+    board_dir=$(tests/board/prepare.sh "$kernel")
+    mkdir -p "$out/$board"
+    cmake -S bench -B "$out/$board/programs" -DCMAKE_TOOLCHAIN_FILE="$project/cmake/$toolchain.cmake" \
+          -DLINEWATCH_WERROR=ON -DLINEWATCH_TOOLS_GPIO="$board_dir/tools-gpio" > "$out/$board/programs.log"
+    cmake --build "$out/$board/programs" -j "$(nproc)" >> "$out/$board/programs.log"
+done
 
-echo "== Fetching gpiomon, strace and their libraries (Debian armhf packages, unpacked only)"
-bench/peers.sh "$out/peers"
+report_boards=()
+for board in $boards; do
+    board_settings "$board"
+    echo "== The $board board ($kernel, $build/linewatch): fetching gpiomon, strace and their libraries" \
+         "(Debian $peers_arch packages, unpacked only)"
+    bench/peers.sh "$out/peers-$peers_arch" "$peers_arch"
 
-# What the board gets besides the project's own programs.
-root=$out/root
-rm -rf "$root"
-mkdir -p "$root/bin" "$root/bench" "$root/etc"
-cp -a "$out/peers/root"/. "$root/"
-cp "$out/arm/bench-probe" "$out/arm/gpio-event-mon" "$out/arm/gpio-event-mon-lines" "$root/bin/"
-cp /usr/share/zoneinfo/Europe/Berlin "$root/etc/localtime"
-programs="linewatch gpiomon gpio_event_mon gpio_event_mon_lines"
-commands='COMMAND_linewatch="linewatch"
+    # What the board gets besides the project's own programs.
+    root=$out/$board/root
+    rm -rf "$root"
+    mkdir -p "$root/bin" "$root/bench" "$root/etc"
+    cp -a "$out/peers-$peers_arch/root"/. "$root/"
+    cp "$out/$board/programs/bench-probe" "$out/$board/programs/gpio-event-mon" \
+       "$out/$board/programs/gpio-event-mon-lines" "$root/bin/"
+    cp /usr/share/zoneinfo/Europe/Berlin "$root/etc/localtime"
+    programs="linewatch gpiomon gpio_event_mon gpio_event_mon_lines"
+    commands='COMMAND_linewatch="linewatch"
 COMMAND_gpiomon="/usr/bin/gpiomon -b -B pull-up gpiochip0 17"
 COMMAND_gpio_event_mon="gpio-event-mon -n gpiochip0 -o 17"
 COMMAND_gpio_event_mon_lines="gpio-event-mon-lines -n gpiochip0 -o 17"'
-for extra in ${BENCH_EXTRA_PROGRAMS:-}; do
-    name=${extra%%=*}
-    mkdir -p "$root/extra"
-    cp "${extra#*=}" "$root/extra/$name"
-    programs="$programs $name"
-    commands="$commands
+    for extra in ${BENCH_EXTRA_PROGRAMS:-}; do
+        name=${extra%%=*} file=${extra#*=}
+        case $file in /*) ;; *) file=$caller/$file ;; esac
+        # e_machine, two bytes at offset 18 of the ELF header: 40 is 32-bit
+        # ARM, 183 aarch64.
+        [ "$(od -An -tu2 -j18 -N2 "$file" | tr -d ' ')" = "$machine" ] || continue
+        mkdir -p "$root/extra"
+        cp "$file" "$root/extra/$name"
+        programs="$programs $name"
+        commands="$commands
 COMMAND_$name=\"/extra/$name\""
-done
-cat > "$root/bench/config.sh" <<EOF
+    done
+    cat > "$root/bench/config.sh" <<EOF
 PROGRAMS="$programs"
 $commands
 IDLE_SECONDS=$IDLE_SECONDS
@@ -95,22 +135,31 @@ SYSCALL_EDGES=$SYSCALL_EDGES
 SYSCALL_INTERVALS="$SYSCALL_INTERVALS"
 EOF
 
-echo "== Booting the emulated board ($mode mode); this takes a while"
-board_started=$(date +%s)
-# A generous bound for the board, which only a hang reaches, not a busy
-# host: three times a rough estimate, and five minutes more, of the runs
-# (start-up, edges at about 3 ms each under emulation, quiet spell, edges
-# under strace at about 20 ms each).
-bursts=$(( $(echo $BURST_INTERVALS | wc -w) * BURST_RUNS ))
-traced=0
-for interval in $SYSCALL_INTERVALS; do
-    traced=$(( traced + 8 + SYSCALL_EDGES * (interval + 20000) / 1000000 ))
+    echo "== Booting the $board board ($mode mode); this takes a while"
+    board_started=$(date +%s)
+    # A generous bound for the board, which only a hang reaches, not a busy
+    # host: three times a rough estimate, and five minutes more, of the runs
+    # (start-up, edges at about 3 ms each under emulation, quiet spell, edges
+    # under strace at about 20 ms each).
+    bursts=$(( $(echo $BURST_INTERVALS | wc -w) * BURST_RUNS ))
+    traced=0
+    for interval in $SYSCALL_INTERVALS; do
+        traced=$(( traced + 8 + SYSCALL_EDGES * (interval + 20000) / 1000000 ))
+    done
+    estimate=$(( $(echo $programs | wc -w) * (IDLE_SECONDS + 5 + bursts * (5 + BURST_EDGES * 3 / 1000)
+                      + LATENCY_RUNS * (5 + LATENCY_EDGES * (LATENCY_INTERVAL_US + 3000) / 1000000) + traced) ))
+    # The host's load meanwhile, every 10 s: other work on this machine
+    # slows the emulated board, and its timings with it.
+    (while :; do cut -d' ' -f1 /proc/loadavg; sleep 10; done) > "$out/$board/load" &
+    load_sampler=$!
+    trap 'kill "$load_sampler" 2> /dev/null || true' EXIT
+    BOARD_EXTRA_ROOT=$root BOARD_TIMEOUT=${BOARD_TIMEOUT:-$(( 3 * estimate + 300 ))} \
+        tests/board/boot.sh --kernel "$kernel" "$build" bench/guest/bench.sh "$out/$board/board.log"
+    kill "$load_sampler"
+    trap - EXIT
+    report_boards+=(--board "$board" "$out/$board/board.log" "$(( $(date +%s) - board_started ))"
+                    "$out/$board/load")
 done
-estimate=$(( $(echo $programs | wc -w) * (IDLE_SECONDS + 5 + bursts * (5 + BURST_EDGES * 3 / 1000)
-                  + LATENCY_RUNS * (5 + LATENCY_EDGES * (LATENCY_INTERVAL_US + 3000) / 1000000) + traced) ))
-BOARD_EXTRA_ROOT=$root BOARD_TIMEOUT=${BOARD_TIMEOUT:-$(( 3 * estimate + 300 ))} \
-    tests/board/boot.sh build-arm bench/guest/bench.sh "$out/board.log"
-board_seconds=$(( $(date +%s) - board_started ))
 
 echo "== Counting instructions per report line under callgrind"
 callgrind=$out/callgrind.txt
@@ -131,7 +180,6 @@ for part in all wall span line all-2040; do
     done
 done
 
-PYTHONPATH=tests/board python3 bench/report.py --log "$out/board.log" --callgrind "$callgrind" --mode "$mode" \
-    --build-arm build-arm --markdown "$out/results.md" \
-    --board-seconds "$board_seconds" --total-seconds "$(( $(date +%s) - started ))"
-echo "The table is in $out/results.md; the board's console in $out/board.log"
+PYTHONPATH=tests/board python3 bench/report.py "${report_boards[@]}" --callgrind "$callgrind" --mode "$mode" \
+    --markdown "$out/results.md" --total-seconds "$(( $(date +%s) - started ))"
+echo "The tables are in $out/results.md; each board's console in $out/BOARD/board.log"

@@ -2,9 +2,10 @@
 // and the fence that tells when a program has written out a burst.
 //
 //   bench-probe stat PID
-//       one line: "cpu_ns=N ticks=N ctxsw=N threads=N", summed over every
-//       thread of the process: time on the CPU from schedstat, utime+stime
-//       in clock ticks, and voluntary plus involuntary context switches
+//       one line: "cpu_ns=N ticks=N ctxsw=N threads=N minflt=N", summed
+//       over every thread of the process: time on the CPU from schedstat,
+//       utime+stime in clock ticks, voluntary plus involuntary context
+//       switches, and the process's minor page faults since it started
 //   bench-probe settle PID QUIET_MS MAX_MS
 //       waits until the process has used no CPU for QUIET_MS (at most
 //       MAX_MS), then prints the stat line
@@ -86,6 +87,7 @@ struct Usage {
     long long ticks = 0;
     long long switches = 0;
     int threads = 0;
+    long long minorFaults = 0;
     bool alive = false;
 };
 
@@ -125,12 +127,24 @@ Usage usageOf(long long pid) {
         usage.switches += field(*status, "\nnonvoluntary_ctxt_switches:");
     }
     ::closedir(directory);
+    // The process's own line counts the faults of all its threads, also of
+    // those that have ended: the 10th field.
+    if (const auto stat = readFile("/proc/" + std::to_string(pid) + "/stat")) {
+        const std::size_t close = stat->rfind(')');
+        if (close != std::string::npos) {
+            std::istringstream fields(stat->substr(close + 2));
+            std::string word;
+            for (int number = 3; fields >> word; ++number) {
+                if (number == 10) usage.minorFaults = std::strtoll(word.c_str(), nullptr, 10);
+            }
+        }
+    }
     return usage;
 }
 
 void printUsage(const Usage& usage) {
-    std::printf("cpu_ns=%lld ticks=%lld ctxsw=%lld threads=%d\n", usage.cpuNs, usage.ticks, usage.switches,
-                usage.threads);
+    std::printf("cpu_ns=%lld ticks=%lld ctxsw=%lld threads=%d minflt=%lld\n", usage.cpuNs, usage.ticks,
+                usage.switches, usage.threads, usage.minorFaults);
 }
 
 int settle(long long pid, long long quietMs, long long maxMs) {
