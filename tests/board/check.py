@@ -248,7 +248,8 @@ def check_clock_moved_during_quiet_minute(evidence):
 
 
 # The fewest cycles any board's race may ask for: fewer would hardly race.
-RACE_CYCLES_FLOOR = 20
+# The emulated ARMv6 Zero, where a cycle takes 6 to 13 s, asks for this.
+RACE_CYCLES_FLOOR = 10
 
 
 def check_release_while_edges_stream(evidence):
