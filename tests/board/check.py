@@ -92,8 +92,8 @@ def parse_toggles(evidence):
     return toggles
 
 
-def expect_line_freed(evidence):
-    evidence.expect("line 17 after the program ended", "free\n", evidence.text("after"))
+def expect_line_freed(evidence, label="after"):
+    evidence.expect("line 17 after the program ended", "free\n", evidence.text(label))
 
 
 def expect_line_held_by(evidence, pid, edges="edge-rising edge-falling "):
@@ -102,33 +102,33 @@ def expect_line_held_by(evidence, pid, edges="edge-rising edge-falling "):
                     evidence.text("held"))
 
 
-def expect_one_minute(evidence, run):
-    """The watch lasts a minute from its announcement. Both bounds hold on a
-    host of any speed:
-    - the closing line comes at least 60 s after timed-run started the
-      program (the announcement, and so the minute, start later than that);
-    - it comes no more than a second after a reference timer, due 60 s after
-      the announcement was seen, was seen to expire: a host that stalls the
-      board makes both late alike. A board under -icount (the Zero) keeps a
-      few seconds (minute_slack): its clock takes up a host stall in one
-      step when QEMU catches up with real time, which may fall between the
-      two."""
+def expect_watch_span(evidence, run, seconds):
+    """The watch lasts its span (a minute; less in test builds) from its
+    announcement. Both bounds hold on a host of any speed:
+    - the closing line comes at least the span after timed-run started the
+      program (the announcement, and so the span, start later than that);
+    - it comes no more than a second after a reference timer, due the span
+      after the announcement was seen, was seen to expire: a host that
+      stalls the board makes both late alike. A board under -icount (the
+      Zero) keeps a few seconds (minute_slack): its clock takes up a host
+      stall in one step when QEMU catches up with real time, which may fall
+      between the two."""
     closing = run.lines[-1][0]
     evidence.require(f"\"exiting...\" came {(closing - run.start) / SECOND:.3f} s after the program"
-                     " started, less than a minute", closing - run.start >= 60 * SECOND)
+                     f" started, less than {seconds} s", closing - run.start >= seconds * SECOND)
     if run.reference is None:
         evidence.failures.append("timed-run noted no reference timer")
         return
     seen, due = run.reference
     slack = int(evidence.kept.get("minute_slack", b"1"))
     evidence.require(f"\"exiting...\" came {(closing - run.lines[0][0]) / SECOND:.3f} s after \"Watching Pin"
-                     f" 17...\", {(closing - seen) / SECOND:.3f} s after a reference timer due 60 s after it"
-                     f" was seen to expire ({(seen - due) / SECOND:.3f} s late; {slack} s allowed)",
+                     f" 17...\", {(closing - seen) / SECOND:.3f} s after a reference timer due {seconds} s after"
+                     f" it was seen to expire ({(seen - due) / SECOND:.3f} s late; {slack} s allowed)",
                      closing <= seen + slack * SECOND)
 
 
-def expect_watch_with_edges(evidence, long_form, suffix):
-    """The minute with the button's edges, as timed-run saw it."""
+def expect_watch_with_edges(evidence, long_form, suffix, seconds=60, line_freed=True):
+    """The watch of SECONDS with the button's edges, as timed-run saw it."""
     run = parse_timed_run(evidence, "run")
     pid, lines, end = run.pid, run.lines, run.end
     toggles = parse_toggles(evidence)
@@ -173,11 +173,12 @@ def expect_watch_with_edges(evidence, long_form, suffix):
                          f" of the edge, made between {edge_before} and {edge_after} ns",
                          timestamp is not None and edge_before <= timestamp <= edge_after)
 
-    expect_one_minute(evidence, run)
+    expect_watch_span(evidence, run, seconds)
     # This kernel's line info shows no edge flags for a version-1 event
     # request; the reports above show the edges were detected.
     expect_line_held_by(evidence, pid, edges="edge-rising edge-falling " if long_form else "")
-    expect_line_freed(evidence)
+    if line_freed:
+        expect_line_freed(evidence)
 
 
 def expect_one_edge_in_zone(evidence, suffix, year=None):
@@ -242,9 +243,73 @@ def check_clock_moved_during_quiet_minute(evidence):
     evidence.expect("the lines", ["Watching Pin 17...", "exiting..."], [line for _, line in run.lines])
     evidence.expect("standard error", "", evidence.text("err"))
     if len(run.lines) == 2:
-        expect_one_minute(evidence, run)
+        expect_watch_span(evidence, run, 60)
     expect_line_held_by(evidence, run.pid)
     expect_line_freed(evidence)
+
+
+# Clock ticks (1/100 s) the program may use while it sleeps out its watch
+# after the chip was removed: a program that spun on the lost line would
+# use nearly all of them.
+TICKS_AFTER_REMOVAL = 5
+
+
+def check_chip_removed_mid_watch(evidence):
+    """The watch around the chip's removal ends as any other (the chip is
+    gone, so line 17 is not asked about afterwards); the program slept
+    after the removal; the removal completed; and a new chip serves a new
+    watch where the kernel names it gpiochip0 again."""
+    expect_watch_with_edges(evidence, long_form=True, suffix="Z", seconds=10, line_freed=False)
+    run = parse_timed_run(evidence, "run")
+    removal = parse_timed_run(evidence, "removal_run")
+    evidence.notes.append(f"removal: {evidence.text('removal')}")
+    evidence.expect("how the removal ended", ("exit", "0"), removal.end)
+    evidence.expect("what the removal printed", ["removed"], [line for _, line in removal.lines])
+    if len(run.lines) >= 2 and removal.start is not None:
+        announced, closing = run.lines[0][0], run.lines[-1][0]
+        evidence.require("the removal began only after the watch had ended", removal.start < closing)
+        completed = (f"completed {(removal.lines[0][0] - announced) / SECOND:.3f} s after it"
+                     if removal.lines else "never completed")
+        evidence.notes.append(f"the removal began {(removal.start - announced) / SECOND:.3f} s after"
+                              f" \"Watching Pin 17...\" and {completed}; \"exiting...\" came"
+                              f" {(closing - announced) / SECOND:.3f} s after it")
+
+    samples = [line.split() for line in evidence.text("cpu").splitlines() if line.strip()]
+    if not samples:
+        evidence.failures.append("the program had ended before the removal began: no CPU time was read")
+    else:
+        (began, first), (ended, last) = samples[0], samples[-1]
+        used = int(last) - int(first)
+        evidence.notes.append(f"CPU time after the removal: {used} ticks in {float(ended) - float(began):.2f} s")
+        evidence.require(f"the program used {used} clock ticks of CPU time in the"
+                         f" {float(ended) - float(began):.2f} s after the removal began, more than"
+                         f" {TICKS_AFTER_REMOVAL}", used <= TICKS_AFTER_REMOVAL)
+
+    chip = evidence.text("new_chip")
+    evidence.require("no chip could be made after the removal", chip.startswith("gpiochip"))
+    if chip != "gpiochip0":
+        evidence.notes.append(f"the chip made after the removal is {chip!r}: no new watch on gpiochip0")
+        return
+    expect_report_then_death(evidence, "new.", 2)
+    evidence.require(f"line 17 of the new chip while watched: {evidence.text('new_held')!r}",
+                     evidence.text("new_held").startswith(
+                         "used input bias-pull-up edge-rising edge-falling consumer=linewatch-"))
+    expect_line_freed(evidence, "new_after")
+
+
+def expect_report_then_death(evidence, prefix, signal):
+    """The announcement, one report of a falling edge, then death by the
+    signal; the evidence is kept under PREFIX."""
+    evidence.expect(f"{prefix}status: exit status (128 + signal)", str(128 + signal), evidence.text(prefix + "status"))
+    evidence.expect(f"{prefix}err: standard error", "", evidence.text(prefix + "err"))
+    lines = evidence.text(prefix + "out").splitlines()
+    evidence.expect(f"{prefix}out: number of lines", 2, len(lines))
+    if len(lines) != 2:
+        return
+    evidence.expect(f"{prefix}out: first line", "Watching Pin 17...", lines[0])
+    fields = parse_report_line(lines[1])
+    evidence.expect(f"{prefix}out: sequence numbers and edge of {lines[1]!r}", ("1", "1", "falling"),
+                    fields and (fields.sequence, fields.line_sequence, fields.edge))
 
 
 # The fewest cycles any board's race may ask for: fewer would hardly race.
@@ -318,6 +383,8 @@ CHECKS = {
     "berlin_summer_2040": lambda e: expect_one_edge_in_zone(e, "+02:00", 2040),
     "slim_berlin_winter_this_year": lambda e: expect_one_edge_this_year(e, "+01:00"),
     "slim_berlin_summer_this_year": lambda e: expect_one_edge_this_year(e, "+02:00"),
+    "zone_named_pipe": lambda e: expect_watch_with_edges(e, long_form=True, suffix="Z", seconds=10),
+    "chip_removed_mid_watch": check_chip_removed_mid_watch,
 }
 
 
@@ -336,6 +403,8 @@ def main():
     if "@done" not in kept:
         evidence.failures.append("the scenario did not finish on the board"
                                  + "".join(f"\n  {stop[4:]}" for stop in stops if stop.startswith("@@@ stopped")))
+    if "hung" in kept:
+        evidence.failures.append(f"a program hung: {evidence.text('hung')}")
     check = CHECKS.get(scenario)
     if check is None:
         evidence.failures.append(f"no check is written for scenario {scenario!r}")

@@ -57,9 +57,8 @@ make_chip() {
     if [ "$CHIP_KIND" = mockup ]; then
         rmmod gpiomockup 2>/dev/null
         insmod /lib/modules/gpiomockup.ko gpio_mockup_ranges=-1,"$1" || return 1
-        PULL17=/sys/kernel/debug/gpio-mockup/gpiochip0/17
         export TOGGLE_PRESS=0 TOGGLE_RELEASE=1
-        wait_until [ -c /dev/gpiochip0 ]
+        chip_ready /sys/bus/platform/devices/gpio-mockup.0
         return
     fi
     if [ -d "$SIM" ]; then
@@ -70,11 +69,29 @@ make_chip() {
     mkdir -p "$SIM/bank0" || return 1
     echo "$1" > "$SIM/bank0/num_lines"
     echo 1 > "$SIM/live" || return 1
-    local name
-    name=$(cat "$SIM/dev_name")
-    PULL17="/sys/devices/platform/$name/gpiochip0/sim_gpio17/pull"
     export TOGGLE_PRESS=pull-down TOGGLE_RELEASE=pull-up
-    wait_until [ -c /dev/gpiochip0 ]
+    chip_ready "/sys/devices/platform/$(cat "$SIM/dev_name")"
+}
+
+has_chip() {  # has_chip DEVICE_DIRECTORY
+    [ -d "$(echo "$1"/gpiochip*)" ]
+}
+
+# Learns the name the kernel gave the chip of the platform device $1
+# (CHIP_NAME) and the pull file of its line 17 (PULL17), and waits for the
+# chip's node. Fails where the chip is not gpiochip0, which a kernel that
+# still holds an earlier chip's number may do.
+chip_ready() {  # chip_ready DEVICE_DIRECTORY
+    local chip
+    wait_until has_chip "$1" || return 1
+    chip=$(echo "$1"/gpiochip*)
+    CHIP_NAME=${chip##*/}
+    if [ "$CHIP_KIND" = mockup ]; then
+        PULL17=/sys/kernel/debug/gpio-mockup/$CHIP_NAME/17
+    else
+        PULL17=$chip/sim_gpio17/pull
+    fi
+    wait_until [ -c "/dev/$CHIP_NAME" ] && [ "$CHIP_NAME" = gpiochip0 ]
 }
 
 # Runs "$@" every 100 ms until it succeeds. Gives up after 1200 tries (two
@@ -87,6 +104,40 @@ wait_until() {
         usleep 100000
         i=$((i + 1))
     done
+}
+
+# Seconds since boot: the wall clock may have been set by other scenarios.
+uptime_seconds() {
+    local up
+    read -r up _ < /proc/uptime
+    echo "${up%.*}"
+}
+
+# Succeeds while process $1 runs: neither gone nor a zombie. Shell
+# built-ins only, so that polling costs no process of its own.
+running() {  # running PID
+    local stat
+    read -r stat 2>/dev/null < "/proc/$1/stat" || return 1
+    set -- $stat
+    [ "$3" != Z ]
+}
+
+# Waits for the background job $1 at most SECONDS; a job that still runs
+# then hangs. Its children are killed, or the job itself where it has none
+# (a timed-run then reports "killed 9" of its program), and the kill is
+# kept as evidence: the scenario fails, not the board.
+wait_bounded() {  # wait_bounded JOB SECONDS
+    local limit victims
+    limit=$(( $(uptime_seconds) + $2 ))
+    while running "$1" && [ "$(uptime_seconds)" -lt "$limit" ]; do
+        usleep 200000
+    done
+    if running "$1"; then
+        keep_text hung "still running $2 s after the wait began; killed"
+        victims=$(awk -v parent="$1" '$4 == parent { print $1 }' /proc/[0-9]*/stat 2> /dev/null)
+        kill -KILL ${victims:-$1}
+    fi
+    wait "$1"
 }
 
 keep() {  # keep LABEL FILE
@@ -143,21 +194,28 @@ run_group() {
     done
 }
 
-# Runs "$@" (a watch of the full minute) under timed-run while the button
-# on line 17 is pressed and released three times, 0.7 s apart, and keeps
-# the stamped output, the button's log and the line's state.
-watch_minute_with_button() {
+# Runs "$@" (a watch of SECONDS) under timed-run while the button on line
+# 17 makes EDGES edges, 0.7 s apart, and keeps the stamped output, the
+# button's log and the line's state.
+watch_with_button() {  # watch_with_button SECONDS EDGES COMMAND [ARG]...
+    local seconds=$1 edges=$2
+    shift 2
     keep_text utc_start "$(date -u +%s)"
     keep_text minute_slack "${MINUTE_SLACK_SECONDS:-1}"
-    timed-run --reference 60 "$@" > /tmp/run 2> /tmp/err &
+    timed-run --reference "$seconds" "$@" > /tmp/run 2> /tmp/err &
     local runner=$!
     keep_line_held held
     sleep 1
-    LOG=1 toggle-line "$PULL17" 6 700000 > /tmp/toggles
-    wait "$runner"
+    LOG=1 toggle-line "$PULL17" "$edges" 700000 > /tmp/toggles
+    wait_bounded "$runner" $((seconds + 120))
     keep_text utc_end "$(date -u +%s)"
     keep run /tmp/run
     keep err /tmp/err
     keep toggles /tmp/toggles
     keep_line_info after
+}
+
+# The full minute, with the button pressed and released three times.
+watch_minute_with_button() {
+    watch_with_button 60 6 "$@"
 }

@@ -13,13 +13,6 @@ RACE_SECONDS=${RACE_SECONDS:-360}
 RACE_MIN_CYCLES=${RACE_MIN_CYCLES:-60}
 RACE_PROGRESS_SECONDS=20
 
-# Seconds since boot: the wall clock may have been set by other scenarios.
-uptime_seconds() {
-    local up
-    read -r up _ < /proc/uptime
-    echo "${up%.*}"
-}
-
 scenario_release_while_edges_stream() {
     keep_text bounds "seconds=$RACE_SECONDS min_cycles=$RACE_MIN_CYCLES"
     toggle-line "$PULL17" 0 0 &

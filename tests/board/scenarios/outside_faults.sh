@@ -1,0 +1,107 @@
+# Faults from outside the program while it watches, each in a 10 s watch
+# with two edges from the button: a zone name that leads to a named pipe,
+# and the chip taken away under the held line.
+
+# A named pipe that nobody ever writes, where TZ points: opening it for
+# reading would wait for ever. The times come in UTC and the watch ends on
+# time; a watch that hangs is killed after two minutes.
+scenario_zone_named_pipe() {
+    mkdir -p /usr/share/zoneinfo/Test
+    mkfifo /usr/share/zoneinfo/Test/Fifo
+    watch_with_button 10 2 env TZ=Test/Fifo linewatch-10s-watch
+    rm /usr/share/zoneinfo/Test/Fifo
+}
+
+# Sets CPU_TICKS to the CPU time process $1 has used (user and system, in
+# clock ticks) and UPTIME to the seconds since boot; fails once the process
+# has ended. Built-ins only: the sampling itself takes little of the CPU.
+cpu_ticks() {  # cpu_ticks PID
+    local stat
+    read -r stat 2> /dev/null < "/proc/$1/stat" || return 1
+    set -- $stat
+    [ "$3" != Z ] || return 1
+    CPU_TICKS=$(( ${14} + ${15} ))
+    read -r UPTIME _ < /proc/uptime
+}
+
+reports_seen() {  # reports_seen COUNT TIMED_RUN_OUTPUT
+    [ "$(grep -c '^[0-9]* | event:' "$2")" -ge "$1" ]
+}
+
+has_lines() {  # has_lines COUNT FILE
+    [ "$(wc -l < "$2")" -ge "$1" ]
+}
+
+timed_run_ended() {  # timed_run_ended FILE
+    grep -qE '^[0-9]+ (exit|killed) ' "$1"
+}
+
+# After two edges the chip goes away while the program holds the line:
+# gpio-sim's device is taken offline; gpio-mockup's is unbound from its
+# driver, as its module refuses to go while a line is held. Kernels may let
+# the removal wait until the line is let go. The watch must still end on
+# time with status 0, sleeping meanwhile, and a chip made afterwards serves
+# a new watch.
+scenario_chip_removed_mid_watch() {
+    local removal runner remover pid first= last=
+    if [ "$CHIP_KIND" = mockup ]; then
+        removal="echo gpio-mockup.0 > /sys/bus/platform/drivers/gpio-mockup/unbind"
+    else
+        removal="echo 0 > $SIM/live"
+    fi
+    keep_text removal "$removal"
+    keep_text utc_start "$(date -u +%s)"
+    keep_text minute_slack "${MINUTE_SLACK_SECONDS:-1}"
+    timed-run --reference 10 linewatch-10s-watch > /tmp/run 2> /tmp/err &
+    runner=$!
+    keep_line_held held
+    sleep 1
+    LOG=1 toggle-line "$PULL17" 2 700000 > /tmp/toggles
+    wait_until reports_seen 2 /tmp/run
+    pid=$(awk '$2 == "start" { print $3; exit }' /tmp/run)
+    timed-run sh -c "$removal && echo removed" > /tmp/removal 2>&1 &
+    remover=$!
+    # The program's CPU time from just after the removal began to just
+    # before the watch ended; the watch ends on its own or is killed.
+    cpu_ticks "$pid" && first="$UPTIME $CPU_TICKS"
+    while cpu_ticks "$pid" && [ "${UPTIME%.*}" -lt $(( ${first%%.*} + 130 )) ]; do
+        last="$UPTIME $CPU_TICKS"
+        usleep 200000
+    done
+    wait_bounded "$runner" 120
+    keep_text utc_end "$(date -u +%s)"
+    keep_text cpu "$first
+$last"
+    keep run /tmp/run
+    keep err /tmp/err
+    keep toggles /tmp/toggles
+    # The program has let the line go: nothing holds the removal any more.
+    wait_until timed_run_ended /tmp/removal
+    keep removal_run /tmp/removal
+    timed_run_ended /tmp/removal || return
+    wait "$remover"
+
+    CHIP_NAME=
+    if [ "$CHIP_KIND" = mockup ]; then
+        echo gpio-mockup.0 > /sys/bus/platform/drivers/gpio-mockup/bind
+        chip_ready /sys/bus/platform/devices/gpio-mockup.0
+    else
+        rmdir "$SIM/bank0" "$SIM"
+        make_chip "$CHIP_LINES"
+    fi
+    keep_text new_chip "$CHIP_NAME"
+    [ "$CHIP_NAME" = gpiochip0 ] || return
+    launch --default-signal 2 -- linewatch > /tmp/new.out 2> /tmp/new.err &
+    local watcher=$!
+    keep_line_held new_held
+    wait_until [ -s /tmp/new.out ]
+    toggle-line "$PULL17" 1 0
+    wait_until has_lines 2 /tmp/new.out
+    kill -INT "$watcher"
+    wait_bounded "$watcher" 120
+    keep_text new.status "$?"
+    echo "$TOGGLE_RELEASE" > "$PULL17"
+    keep new.out /tmp/new.out
+    keep new.err /tmp/new.err
+    keep_line_info new_after
+}
