@@ -274,16 +274,20 @@ def check_chip_removed_mid_watch(evidence):
                               f" \"Watching Pin 17...\" and {completed}; \"exiting...\" came"
                               f" {(closing - announced) / SECOND:.3f} s after it")
 
-    samples = [line.split() for line in evidence.text("cpu").splitlines() if line.strip()]
+    # (uptime in hundredths of a second, CPU ticks), read while the watch
+    # surely lasted: up to 10 s after timed-run started the program.
+    samples = [tuple(int(field) for field in line.split()) for line in evidence.text("cpu").splitlines()]
     if not samples:
-        evidence.failures.append("the program had ended before the removal began: no CPU time was read")
+        evidence.failures.append("the removal began when the watch might have ended: no CPU time was read")
     else:
         (began, first), (ended, last) = samples[0], samples[-1]
-        used = int(last) - int(first)
-        evidence.notes.append(f"CPU time after the removal: {used} ticks in {float(ended) - float(began):.2f} s")
-        evidence.require(f"the program used {used} clock ticks of CPU time in the"
-                         f" {float(ended) - float(began):.2f} s after the removal began, more than"
-                         f" {TICKS_AFTER_REMOVAL}", used <= TICKS_AFTER_REMOVAL)
+        used, window = last - first, (ended - began) / 100
+        evidence.notes.append(f"CPU time after the removal: {used} ticks in {window:.2f} s")
+        evidence.require(f"the program used {used} clock ticks of CPU time in the {window:.2f} s after the removal"
+                         f" began, more than {TICKS_AFTER_REMOVAL}", used <= TICKS_AFTER_REMOVAL)
+        if run.start is not None:
+            evidence.require(f"a CPU time was read at {ended / 100:.2f} s of uptime, when the watch might have"
+                             f" ended", (ended + 1) * SECOND // 100 <= run.start + 10 * SECOND)
 
     chip = evidence.text("new_chip")
     evidence.require("no chip could be made after the removal", chip.startswith("gpiochip"))

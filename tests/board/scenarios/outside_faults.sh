@@ -13,15 +13,17 @@ scenario_zone_named_pipe() {
 }
 
 # Sets CPU_TICKS to the CPU time process $1 has used (user and system, in
-# clock ticks) and UPTIME to the seconds since boot; fails once the process
-# has ended. Built-ins only: the sampling itself takes little of the CPU.
+# clock ticks) and UPTIME to the hundredths of a second since boot, read
+# after it; fails once the process has ended. Built-ins only: the sampling
+# itself takes little of the CPU.
 cpu_ticks() {  # cpu_ticks PID
-    local stat
+    local stat up
     read -r stat 2> /dev/null < "/proc/$1/stat" || return 1
     set -- $stat
     [ "$3" != Z ] || return 1
     CPU_TICKS=$(( ${14} + ${15} ))
-    read -r UPTIME _ < /proc/uptime
+    read -r up _ < /proc/uptime
+    UPTIME=${up%.*}${up#*.}
 }
 
 reports_seen() {  # reports_seen COUNT TIMED_RUN_OUTPUT
@@ -43,7 +45,7 @@ timed_run_ended() {  # timed_run_ended FILE
 # time with status 0, sleeping meanwhile, and a chip made afterwards serves
 # a new watch.
 scenario_chip_removed_mid_watch() {
-    local removal runner remover pid first= last=
+    local removal runner remover pid deadline samples=
     if [ "$CHIP_KIND" = mockup ]; then
         removal="echo gpio-mockup.0 > /sys/bus/platform/drivers/gpio-mockup/unbind"
     else
@@ -58,20 +60,24 @@ scenario_chip_removed_mid_watch() {
     sleep 1
     LOG=1 toggle-line "$PULL17" 2 700000 > /tmp/toggles
     wait_until reports_seen 2 /tmp/run
-    pid=$(awk '$2 == "start" { print $3; exit }' /tmp/run)
+    set -- $(awk '$2 == "start" { print $1, $3; exit }' /tmp/run)
+    pid=$2
     timed-run sh -c "$removal && echo removed" > /tmp/removal 2>&1 &
     remover=$!
     # The program's CPU time from just after the removal began to just
-    # before the watch ended; the watch ends on its own or is killed.
-    cpu_ticks "$pid" && first="$UPTIME $CPU_TICKS"
-    while cpu_ticks "$pid" && [ "${UPTIME%.*}" -lt $(( ${first%%.*} + 130 )) ]; do
-        last="$UPTIME $CPU_TICKS"
+    # before the watch ended: samples count until 10 s after timed-run
+    # started the program, less the 10 ms steps of /proc/uptime, a time
+    # the watch, which starts later, surely lasts. The monotonic clock of
+    # timed-run's stamps is the uptime's on a board that never suspends.
+    deadline=$(( ${1%???????} + 1000 - 1 ))
+    while cpu_ticks "$pid" && [ "$UPTIME" -lt "$deadline" ]; do
+        samples="$samples$UPTIME $CPU_TICKS
+"
         usleep 200000
     done
     wait_bounded "$runner" 120
     keep_text utc_end "$(date -u +%s)"
-    keep_text cpu "$first
-$last"
+    keep_text cpu "$samples"
     keep run /tmp/run
     keep err /tmp/err
     keep toggles /tmp/toggles
