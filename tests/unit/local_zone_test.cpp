@@ -258,10 +258,11 @@ TEST_F(LoadZoneTest, NoMemoryForTheZoneGivesUtc) {
         const rlimit limit{used + (1 << 20), RLIM_INFINITY};
         if (::setrlimit(RLIMIT_AS, &limit) != 0) return limitNotKept;
         // Whatever the limit leaves is taken, in blocks the allocator
-        // serves from its heap; an emulator that does not keep the limit
-        // never refuses one.
+        // serves from its heap, and so is what earlier tests left free
+        // there; an emulator that does not keep the limit never refuses one.
+        const std::uint64_t blocks = used / 4096 + 1024;
         bool refused = false;
-        for (int i = 0; i < 16384 && !refused; ++i) {
+        for (std::uint64_t i = 0; i < blocks && !refused; ++i) {
             void* volatile block = std::malloc(4096);  // volatile: kept, not assumed to succeed
             refused = block == nullptr;
         }
