@@ -257,16 +257,20 @@ TEST_F(LoadZoneTest, NoMemoryForTheZoneGivesUtc) {
         const std::uint64_t used = pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
         const rlimit limit{used + (1 << 20), RLIM_INFINITY};
         if (::setrlimit(RLIMIT_AS, &limit) != 0) return limitNotKept;
+        // More than the limit leaves must be refused; an emulator that
+        // does not keep the limit (qemu-user) gives it.
+        void* volatile beyond = std::malloc(2 << 20);
+        if (beyond != nullptr) return limitNotKept;
         // Whatever the limit leaves is taken, in blocks the allocator
         // serves from its heap, and so is what earlier tests left free
-        // there; an emulator that does not keep the limit never refuses one.
+        // there.
         const std::uint64_t blocks = used / 4096 + 1024;
         bool refused = false;
         for (std::uint64_t i = 0; i < blocks && !refused; ++i) {
             void* volatile block = std::malloc(4096);  // volatile: kept, not assumed to succeed
             refused = block == nullptr;
         }
-        if (!refused) return limitNotKept;
+        if (!refused) return 2;
         return offsetFor("Big") == 0 ? 0 : 1;
     });
     if (end.exitedWith(limitNotKept)) GTEST_SKIP() << "no address-space limit here";
