@@ -67,7 +67,10 @@ int main() {
     }
     // From here the line is ours; it is released when main returns.
     announceWatch();
-    sleepMonotonic(watchSpan);
+    if (const int error = sleepMonotonic(watchSpan); error != 0) {
+        reportInternalFailure("the watch's sleep", error);
+        return statusInternalFailure;  // the line is released all the same
+    }
     printMessage("exiting...\n");
     return 0;
 }

@@ -1,12 +1,11 @@
 #include "chip_node.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "unique_fd.hpp"
+#include "regular_file.hpp"
 
 namespace linewatch {
 
@@ -43,9 +42,11 @@ std::optional<RequestError> checkCharacterDevice(const std::string& nodePath) {
     char sysfsBytes[16];
     ssize_t sysfsLength = -1;
     {
-        const UniqueFd sysfsFile(::open(sysfsPath.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!sysfsFile.valid()) return notCharacterDevice;
-        sysfsLength = ::read(sysfsFile.get(), sysfsBytes, sizeof sysfsBytes);
+        // The kernel's own sysfs answers at once; anything else under that
+        // name (a made-up /sys) must not make the request wait either.
+        Result<UniqueFd, int> sysfsFile = openRegularFile(sysfsPath.c_str(), KernelFiles::sysfsAllowed);
+        if (!sysfsFile.ok()) return notCharacterDevice;
+        sysfsLength = ::read(sysfsFile.value().get(), sysfsBytes, sizeof sysfsBytes);
     }
     if (sysfsLength < 1) return notCharacterDevice;
 

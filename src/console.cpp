@@ -44,11 +44,14 @@ private:
 
 }  // namespace
 
-WriteOutcome writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = retryInterrupted([&] { return ::write(fd, bytes.data(), bytes.size()); });
+namespace {
+
+// writeAll's loop; what could not be written stays in rest.
+WriteOutcome writeRest(int fd, std::string_view& rest) {
+    while (!rest.empty()) {
+        const ssize_t written = retryInterrupted([&] { return ::write(fd, rest.data(), rest.size()); });
         if (written > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(written));
+            rest.remove_prefix(static_cast<std::size_t>(written));
             continue;
         }
         // Nothing written and no error: the file takes no more, and asking
@@ -65,9 +68,36 @@ WriteOutcome writeAll(int fd, std::string_view bytes) {
     return WriteOutcome::written;
 }
 
+// Standard output holds the start of a line whose end could not be written
+// (a full disk, a file-size limit). Guarded by standardOutputLock.
+bool standardOutputMidLine = false;
+
+// Writes one message to standard output, the lock held. Whatever part of it
+// went out is there for good; if that part ends within a line, the next
+// message begins with a line feed of its own, so that it is not glued onto
+// the fragment. A failure of that line feed loses the next message too.
+void writeMessage(std::string_view message) {
+    if (standardOutputMidLine) {
+        std::string_view lineFeed = "\n";
+        const WriteOutcome ended = writeRest(STDOUT_FILENO, lineFeed);
+        if (ended == WriteOutcome::brokenPipe) dieOfBrokenPipe();
+        if (ended != WriteOutcome::written) return;
+        standardOutputMidLine = false;
+    }
+    std::string_view rest = message;
+    const WriteOutcome outcome = writeRest(STDOUT_FILENO, rest);
+    if (outcome == WriteOutcome::brokenPipe) dieOfBrokenPipe();
+    const std::size_t written = message.size() - rest.size();
+    if (written > 0 && message[written - 1] != '\n') standardOutputMidLine = true;
+}
+
+}  // namespace
+
+WriteOutcome writeAll(int fd, std::string_view bytes) { return writeRest(fd, bytes); }
+
 void printMessage(std::string_view message) {
     const Holding hold(standardOutputLock);
-    if (writeAll(STDOUT_FILENO, message) == WriteOutcome::brokenPipe) dieOfBrokenPipe();
+    writeMessage(message);
 }
 
 void printFailure(std::string_view message) {

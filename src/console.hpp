@@ -20,6 +20,8 @@ enum class WriteOutcome { written, failed, brokenPipe };
 
 // One message to standard output. A failed write is lost without a word;
 // a broken pipe ends the process by SIGPIPE, even when SIGPIPE is ignored.
+// After a message that failed part of the way through a line, the next one
+// starts with a line feed, so that it still stands on a line of its own.
 void printMessage(std::string_view message);
 
 // One message to standard error, for internal failures only. A closed

@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <setjmp.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "console.hpp"
@@ -19,6 +22,7 @@ struct EventThread::Shared {
     std::int32_t lineOffset = 0;
     EdgeHandler handler = nullptr;
     pthread_t thread{};
+    std::atomic<bool> stopping{false};
 };
 
 namespace {
@@ -30,36 +34,59 @@ constexpr std::size_t eventThreadStack = 256 * 1024;
 constexpr std::size_t v2Size = recordSize(LineInterface::v2);
 constexpr std::size_t v1Size = recordSize(LineInterface::v1);
 
+// The signal that wakes the thread for a stop. A standard signal, which the
+// kernel delivers even when no signal can be queued (a pending-signal limit
+// of 0, or the user's quota used up by other processes): a real-time one,
+// as glibc's thread cancellation sends, is then refused, and the thread
+// would never learn of the stop. SIGURG does nothing by default, so one
+// sent from outside changes nothing either: it interrupts a call, which is
+// made again.
+constexpr int wakeSignal = SIGURG;
+
+// The stop's window, the thread's own: open only around the read that
+// waits for a record. A wake signal that finds it open while a stop is
+// asked for ends the wait by a jump back to where the thread began.
+struct StopWindow {
+    const std::atomic<bool>* stopping = nullptr;
+    sigjmp_buf exit;
+    volatile sig_atomic_t open = 0;
+};
+thread_local StopWindow* stopWindow = nullptr;
+
+void onWakeSignal(int) {
+    StopWindow* const window = stopWindow;
+    if (window != nullptr && window->open != 0 && window->stopping->load()) siglongjmp(window->exit, 1);
+}
+
 struct Taken {
     ssize_t bytes = 0;
     int error = 0;  // errno when bytes is -1
 };
 
 // Sleeps in the kernel until a record is queued and takes exactly one: the
-// read is the thread's only wait. It is also the only place where the
-// thread may be cancelled, so a stop can end the wait but never cuts into
-// a handler call. A record the read took just as a stop came is lost with
-// the thread, as records still queued at the close are. Kernels whose line
-// read keeps the chip's lock while it sleeps (6.1) make a removal of the
-// chip wait for this read to return: at the next edge or at the stop.
+// read is the thread's only wait, and the only place where a stop can end
+// the thread, so it never cuts into a handler call. The window opens before
+// the stop is looked at and the stop is asked for before the signal is
+// sent, so either the look sees the stop or the signal finds the window
+// open: a stop is never missed, and no call is made for it. A record the
+// read took just as a stop came is lost with the thread, as records still
+// queued at the close are. Kernels whose line read keeps the chip's lock
+// while it sleeps (6.1) make a removal of the chip wait for this read to
+// return: at the next edge or at the stop.
 //
-// The cancellation window, from the enable to the disable: a stop that
-// comes there ends the thread in the read by glibc's forced unwinding,
-// through the read's lambda, retryInterrupted, this function and
-// runEventThread. Only the code's shape keeps these rules for those frames:
-// - no noexcept function: the unwind would end in std::terminate;
-// - no catch (...) that does not rethrow: glibc aborts when the unwind
-//   is swallowed;
-// - no object with a destructor: the thread owns nothing that the unwind
-//   must give back (Shared is the owner's, the record plain bytes), so a
-//   stop is sound whether destructors run or not;
-// - glibc only: its cancellation is that unwind, checked with the static
-//   glibc of both ARM builds; another C library must be checked again.
-Taken takeRecord(int lineFd, std::byte* record, std::size_t size) {
-    ::pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
+// The jump leaves this function, its lambda and retryInterrupted without
+// passing their ends: nothing in them may own anything (a destructor would
+// not run). glibc's read marks the thread as cancellable around the system
+// call; nothing cancels this thread, so that mark is all a jump leaves
+// behind, and the thread ends.
+Taken takeRecord(StopWindow& window, int lineFd, std::byte* record, std::size_t size) {
+    window.open = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (window.stopping->load()) siglongjmp(window.exit, 1);
     const ssize_t bytes = retryInterrupted([&] { return ::read(lineFd, record, size); });
     const int error = errno;
-    ::pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    window.open = 0;
     return {bytes, error};
 }
 
@@ -78,17 +105,16 @@ bool lineGone(int error) {
     ::_exit(2);
 }
 
-void* runEventThread(void* argument) {
-    // Before anything else: from here on a stop acts only inside takeRecord.
-    ::pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
-    const auto& shared = *static_cast<const EventThread::Shared*>(argument);
+// Reads and delivers records until the line is gone. Returns to
+// runEventThread only then; a stop leaves it by the window's jump.
+void deliverRecords(const EventThread::Shared& shared, StopWindow& window) {
     alignas(8) std::byte record[v2Size];
     const std::size_t size = recordSize(shared.interface);
     for (;;) {
-        const Taken taken = takeRecord(shared.lineFd, record, size);
-        if (taken.bytes == 0) return nullptr;  // the end of the line's file: nothing more comes
+        const Taken taken = takeRecord(window, shared.lineFd, record, size);
+        if (taken.bytes == 0) return;  // the end of the line's file: nothing more comes
         if (taken.bytes < 0) {
-            if (lineGone(taken.error)) return nullptr;
+            if (lineGone(taken.error)) return;
             dieOfWaitFailure(taken.error);
         }
         if (static_cast<std::size_t>(taken.bytes) != size) continue;  // never half a record
@@ -98,6 +124,36 @@ void* runEventThread(void* argument) {
             shared.handler(decodeV1Record(std::span<const std::byte, v1Size>(record, v1Size), shared.lineOffset));
         }
     }
+}
+
+void* runEventThread(void* argument) {
+    const auto& shared = *static_cast<const EventThread::Shared*>(argument);
+    StopWindow window;
+    window.stopping = &shared.stopping;
+    if (sigsetjmp(window.exit, 0) != 0) {
+        stopWindow = nullptr;
+        return nullptr;  // stopped while waiting for a record
+    }
+    stopWindow = &window;
+    // The mask was inherited from whoever started the program; a wake
+    // signal that came before this waits here and finds the window shut.
+    sigset_t wake;
+    sigemptyset(&wake);
+    sigaddset(&wake, wakeSignal);
+    ::pthread_sigmask(SIG_UNBLOCK, &wake, nullptr);
+    deliverRecords(shared, window);
+    stopWindow = nullptr;
+    return nullptr;
+}
+
+// For every thread of the process; the handler acts only on a thread whose
+// window is open.
+int installWakeHandler() {
+    struct sigaction action {};
+    action.sa_handler = onWakeSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(wakeSignal, &action, nullptr) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -120,6 +176,8 @@ Result<EventThread, int> EventThread::start(int lineFd, LineInterface interface,
     if (flags < 0) return errno;
     if ((flags & O_NONBLOCK) != 0 && ::fcntl(lineFd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
 
+    if (const int error = installWakeHandler()) return error;
+
     pthread_attr_t attributes;
     if (const int error = ::pthread_attr_init(&attributes)) return error;
     int error = ::pthread_attr_setstacksize(&attributes, eventThreadStack);
@@ -131,10 +189,12 @@ Result<EventThread, int> EventThread::start(int lineFd, LineInterface interface,
 
 void EventThread::stop() {
     if (!shared_) return;
-    // Cancellation reaches the thread only in its read: one that waits ends
-    // at once; a handler call that runs finishes, and the thread then ends
-    // at its next read. A thread that has already ended is only joined.
-    ::pthread_cancel(shared_->thread);
+    // A thread that waits for a record ends at once; a handler call that
+    // runs finishes, and the thread then ends at its next wait. A thread
+    // that has already ended is only joined. The signal is sent after the
+    // stop is asked for (see takeRecord).
+    shared_->stopping.store(true);
+    ::pthread_kill(shared_->thread, wakeSignal);
     ::pthread_join(shared_->thread, nullptr);
     shared_.reset();
 }

@@ -1,22 +1,23 @@
 #include "local_zone.hpp"
 
-#include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <string>
 
+#include "regular_file.hpp"
 #include "retry_interrupted.hpp"
 #include "unique_fd.hpp"
 
 namespace linewatch {
 
 std::optional<std::vector<std::uint8_t>> readZoneFile(const char* path) {
-    const UniqueFd file(retryInterrupted([&] { return ::open(path, O_RDONLY | O_CLOEXEC); }));
-    if (!file.valid()) return std::nullopt;
+    Result<UniqueFd, int> opened = openRegularFile(path, KernelFiles::refused);
+    if (!opened.ok()) return std::nullopt;
+    const UniqueFd file = std::move(opened.value());
 
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) return std::nullopt;
@@ -24,21 +25,20 @@ std::optional<std::vector<std::uint8_t>> readZoneFile(const char* path) {
         return std::nullopt;
     }
 
-    // The size is only a hint (a device or a growing file can give more),
-    // so reading stops at the first byte past the limit.
+    // The size is only a hint (a file can grow while it is read), so
+    // reading stops at the first byte past the limit. Room for the size the
+    // file claims and one byte more, so a regular file takes one read and
+    // the read that finds its end; this runs while the first edge waits, so
+    // no bigger buffer is zero-filled.
     constexpr std::size_t readLimit = static_cast<std::size_t>(maxZoneFileSize) + 1;
-    constexpr std::size_t chunk = 64 * 1024;
-    // Room for the size the file claims and one byte more, so a regular
-    // file takes one read and the read that finds its end; this runs
-    // while the first edge waits, so no bigger buffer is zero-filled.
-    std::vector<std::uint8_t> bytes(std::min(readLimit, static_cast<std::size_t>(status.st_size) + 1));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size) + 1);
     std::size_t filled = 0;
     while (filled < readLimit) {
-        if (bytes.size() == filled) bytes.resize(std::min(readLimit, filled + chunk));
+        if (bytes.size() == filled) bytes.resize(readLimit);
         const ssize_t got =
             retryInterrupted([&] { return ::read(file.get(), bytes.data() + filled, bytes.size() - filled); });
         if (got == 0) break;
-        if (got < 0) return std::nullopt;
+        if (got < 0) return std::nullopt;  // EAGAIN too: a read that would wait is a failed read
         filled += static_cast<std::size_t>(got);
     }
     if (filled > maxZoneFileSize) return std::nullopt;
@@ -54,10 +54,8 @@ std::optional<Zone> loadZoneFile(const std::string& path) {
     return parseTzif(*bytes);
 }
 
-}  // namespace
-
-Zone loadZone(const char* tz, std::span<const std::string_view> zoneDirectories,
-              std::string_view localtimePath) {
+Zone searchZone(const char* tz, std::span<const std::string_view> zoneDirectories,
+                std::string_view localtimePath) {
     if (tz == nullptr) {
         return loadZoneFile(std::string(localtimePath)).value_or(Zone::utc());
     }
@@ -70,6 +68,20 @@ Zone loadZone(const char* tz, std::span<const std::string_view> zoneDirectories,
         if (std::optional<Zone> zone = loadZoneFile(path)) return *std::move(zone);
     }
     return Zone::utc();
+}
+
+}  // namespace
+
+Zone loadZone(const char* tz, std::span<const std::string_view> zoneDirectories,
+              std::string_view localtimePath) {
+    // The buffers are small (the file's size is bounded), but a process
+    // under a low memory limit may not get them: its zone is UTC, as for a
+    // file that cannot be read. Nothing else is thrown here.
+    try {
+        return searchZone(tz, zoneDirectories, localtimePath);
+    } catch (const std::bad_alloc&) {
+        return Zone::utc();
+    }
 }
 
 namespace {

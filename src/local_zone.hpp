@@ -11,12 +11,16 @@
 
 namespace linewatch {
 
-// Zone files larger than this (10 MiB) are not read.
-constexpr std::uint64_t maxZoneFileSize = 10485760;
+// Zone files larger than this (64 KiB) are not read. Real ones take a few
+// KiB; the reference implementation's limits (2,000 transitions, 256 types)
+// allow about 32 KiB.
+constexpr std::uint64_t maxZoneFileSize = 65536;
 
-// The whole content of a file of at most maxZoneFileSize bytes, or nullopt
-// when it cannot be opened or read, or turns out to be larger. The size the
-// file claims is not trusted: reading stops one byte past the limit.
+// The whole content of a regular file of at most maxZoneFileSize bytes, or
+// nullopt when it is not a regular file (see openRegularFile), cannot be
+// opened or read, would have to wait for its bytes, or turns out to be
+// larger. The size the file claims is not trusted: reading stops one byte
+// past the limit.
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> readZoneFile(const char* path);
 
 // The zone for a value of "TZ" (nullptr when it is not set):
@@ -27,6 +31,7 @@ constexpr std::uint64_t maxZoneFileSize = 10485760;
 //   is always a file name: a leading ":" stays, an absolute path is put
 //   after the directory like any other name, and a POSIX rule string such
 //   as "EST5EDT" only matches a file of that name.
+// A zone that cannot be set up for lack of memory is UTC as well.
 Zone loadZone(const char* tz, std::span<const std::string_view> zoneDirectories,
               std::string_view localtimePath);
 

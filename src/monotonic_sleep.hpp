@@ -7,6 +7,8 @@ namespace linewatch {
 
 // Sleeps for the span on CLOCK_MONOTONIC, to an absolute deadline, so an
 // interruption resumes toward the same end instead of starting over.
-void sleepMonotonic(std::int64_t nanoseconds);
+// Returns 0 once the span is over, or the errno value of a clock that
+// cannot be read or a sleep that failed: then the span is not over.
+[[nodiscard]] int sleepMonotonic(std::int64_t nanoseconds);
 
 }  // namespace linewatch

@@ -8,6 +8,7 @@
 
 #include "console.hpp"
 #include "fixed_text.hpp"
+#include "system_error_text.hpp"
 
 namespace linewatch {
 namespace {
@@ -26,10 +27,20 @@ namespace {
     }
     message.append('\n');
     printFailure(message.view());
-    ::_exit(2);
+    ::_exit(statusInternalFailure);
 }
 
 }  // namespace
+
+void reportInternalFailure(std::string_view what, int error) {
+    FixedText<256> message;
+    message.append("linewatch: internal failure: ");
+    message.append(what);
+    message.append(": ");
+    message.append(systemErrorText(error).view());
+    message.append('\n');
+    printFailure(message.view());
+}
 
 void prepareProcess() {
     ::signal(SIGTERM, SIG_DFL);

@@ -368,6 +368,8 @@ CHECKS = {
     "node_symbolic_link": lambda e: expect_refusal(e, "not a character device"),
     "node_regular_file": lambda e: expect_refusal(e, "not a character device"),
     "node_wrong_device_number": lambda e: expect_refusal(e, "not a character device"),
+    "sysfs_text_named_pipe": lambda e: (e.require("a named pipe was bound over the sysfs file", "mount_failed" not in e.kept),
+                                        expect_refusal(e, "not a character device")),
     "permission_denied": lambda e: expect_refusal(e, "open /dev/gpiochip0: permission denied"),
     "chip_with_17_lines": lambda e: expect_refusal(e, "invalid offset"),
     "request_invalid_argument": lambda e: (expect_refusal(e, "invalid argument", hint=True),

@@ -2,11 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <signal.h>
-#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "seccomp_filter.hpp"
+#include "temporary_directory.hpp"
 #include "unique_fd.hpp"
 
 namespace linewatch {
@@ -133,32 +132,49 @@ TEST(Console, FailedWriteIsReportedAndDropped) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// A message whose write fails part of the way (here at a file-size limit,
+// as on a disk that fills up and later has room again) leaves a fragment;
+// the next message still stands on a line of its own, and the one after it
+// needs no extra line feed.
+TEST(Console, LineAfterAFragmentStandsOnItsOwn) {
+    TemporaryDirectory root;
+    const std::string path = (root.path() / "out").string();
+    const UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    ASSERT_TRUE(file.valid());
+    const int status = inChildWithStandardOutput(file.get(), [] {
+        ::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+        rlimit limit{10, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        printMessage("event: 17 rising  2025-12-16T15:42:00Z (1s)\n");
+        printMessage("lost at the limit\n");
+        limit.rlim_cur = RLIM_INFINITY;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        printMessage("event: 17 falling 2025-12-16T15:42:01Z (2s)\n");
+        printMessage("exiting...\n");
+        ::_exit(0);
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    const UniqueFd written(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    EXPECT_EQ(readAll(written.get()),
+              "event: 17 \n"
+              "event: 17 falling 2025-12-16T15:42:01Z (2s)\n"
+              "exiting...\n");
+}
+
 // Makes every write() to fd in this process return 0 without an error, as
 // some files do: a seccomp filter answering with "error 0". False where
 // filters cannot be installed (qemu-user refuses them).
 bool makeWritesTakeNothing(int fd) {
-#if defined(__x86_64__)
-    constexpr std::uint32_t thisArch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-    constexpr std::uint32_t thisArch = AUDIT_ARCH_AARCH64;
-#elif defined(__arm__)
-    constexpr std::uint32_t thisArch = AUDIT_ARCH_ARM;
-#else
-    return false;
-#endif
-    sock_filter program[] = {
+    return testing::installSeccompFilter({
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, thisArch, 0, 4),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, testing::seccompArch, 0, 4),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_write, 0, 2),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args)),  // low word of fd
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(fd), 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | 0),
-    };
-    const sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
+    });
 }
 
 // A write that takes nothing fails the message instead of being asked

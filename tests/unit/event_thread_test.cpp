@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.hpp"
 #include "unique_fd.hpp"
 
 namespace linewatch {
@@ -33,6 +34,11 @@ void waitUntil(Done done) {
     while (!done() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+std::size_t seenCount() {
+    const std::lock_guard<std::mutex> hold(seenLock);
+    return seen.size();
 }
 
 void recordEdge(EdgeEvent event) {
@@ -61,11 +67,6 @@ protected:
         record.seqno = seqno;
         record.line_seqno = seqno;
         ASSERT_EQ(::write(kernel_.get(), &record, sizeof record), static_cast<ssize_t>(sizeof record));
-    }
-
-    std::size_t seenCount() {
-        const std::lock_guard<std::mutex> hold(seenLock);
-        return seen.size();
     }
 
     void waitForCount(std::size_t count) {
@@ -200,6 +201,43 @@ TEST_F(EventThreadTest, StopLetsARunningHandlerCallFinish) {
     events.value().stop();
     EXPECT_TRUE(handlerFinished) << "stop() returned before the running call had written";
     EXPECT_GE(handlerSleptMicroseconds.load(), 100'000) << "the handler's sleep was cut short";
+}
+
+// The stop holds where no signal can be queued: a pending-signal limit of
+// 0, as a user whose quota other processes have used up also has. Whether
+// the thread waits for a record or runs a handler call at that moment, it
+// ends and stop returns.
+TEST_F(EventThreadTest, StopHoldsWithoutRoomForQueuedSignals) {
+    const struct {
+        const char* what;
+        EdgeHandler handler;
+        bool recordFirst;
+    } moments[] = {
+        {"waiting for a record", recordEdge, false},
+        {"after a record", recordEdge, true},
+        {"in a handler call", slowHandler, true},
+    };
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(moment.what);
+        const testing::ChildEnd end = testing::runInChild([&] {
+            const rlimit none{0, 0};
+            if (::setrlimit(RLIMIT_SIGPENDING, &none) != 0) return 10;
+            handlerOutput = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+            handlerEntered = false;
+            auto events = EventThread::start(line_.get(), LineInterface::v2, 17, moment.handler);
+            if (!events.ok()) return 11;
+            if (moment.recordFirst) {
+                queueV2(1);
+                waitUntil([] { return handlerEntered.load() || seenCount() > 0; });
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));  // waiting in its read
+            }
+            events.value().stop();
+            return 0;
+        });
+        EXPECT_TRUE(end.finished) << "stop() still waiting after " << end.took.count() << " ms";
+        EXPECT_TRUE(end.exitedWith(0)) << "status " << end.status;
+    }
 }
 
 // A signal whose handler does not ask for restarts interrupts the thread's

@@ -1,18 +1,27 @@
 #include "local_zone.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "child_process.hpp"
 #include "temporary_directory.hpp"
 #include "tzif_builder.hpp"
+#include "unique_fd.hpp"
 #include "wall_clock_text.hpp"
 
 namespace linewatch {
@@ -174,11 +183,98 @@ TEST_F(LoadZoneTest, JoinsDirectoryAndNameWithASlash) {
     EXPECT_EQ(loadZone("Zone", directories, "").offsetAt(0), 3600);
 }
 
-TEST(ReadZoneFile, StopsPastTheLimitWhateverTheSizeClaims) {
-    // /dev/zero claims size 0 and never ends.
-    EXPECT_FALSE(readZoneFile("/dev/zero"));
-    const std::string_view dev[] = {"/dev/"};
-    EXPECT_EQ(loadZone("zero", dev, "").offsetAt(0), 0);
+// A name can lead to anything on the machine. Only a regular file can be a
+// zone file: anything else is a file that cannot be read, without waiting
+// and without being opened, and the search goes on to the next directory.
+// Each case runs in a child, so one that hangs fails by its deadline.
+TEST_F(LoadZoneTest, OnlyARegularFileCanBeAZone) {
+    const fs::path entry = directory(0) / "Kind";
+    writeFile(directory(1) / "Kind", zoneBytes(7200));
+    const struct {
+        const char* what;
+        void (*make)(const fs::path&);
+    } kinds[] = {
+        {"a FIFO without a writer", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+        {"a directory", [](const fs::path& at) { fs::create_directory(at); }},
+        {"a socket",
+         [](const fs::path& at) {
+             const UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             ASSERT_LT(at.string().size(), sizeof address.sun_path);
+             at.string().copy(address.sun_path, sizeof address.sun_path - 1);
+             ASSERT_EQ(::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+         }},
+        // Never opened: opening a device can act on it.
+        {"a device, through a link", [](const fs::path& at) { fs::create_symlink("/dev/null", at); }},
+        {"a device that never ends", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); }},
+        // The kernel makes these as they are read; some such reads wait.
+        {"a file of procfs", [](const fs::path& at) { fs::create_symlink("/proc/self/status", at); }},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        fs::remove_all(entry);
+        kind.make(entry);
+        const testing::ChildEnd end = testing::runInChild([&] { return offsetFor("Kind") == 7200 ? 0 : 1; });
+        EXPECT_TRUE(end.finished) << "still loading after " << end.took.count() << " ms";
+        EXPECT_TRUE(end.exitedWith(0)) << "status " << end.status << ": the second directory's zone was not used";
+    }
+}
+
+// A regular file that grows while it is read: reading stops at the limit,
+// or at the end the reader catches up with, and never goes on with it.
+TEST_F(LoadZoneTest, AGrowingFileIsReadNoFurtherThanTheLimit) {
+    const fs::path growing = directory(0) / "Growing";
+    writeFile(growing, {'g', 'r', 'o', 'w'});
+    writeFile(directory(1) / "Growing", zoneBytes(7200));
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        const UniqueFd file(::open(growing.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+        const std::string chunk(4096, 'x');
+        for (;;) (void)!::write(file.get(), chunk.data(), chunk.size());
+    }
+    ASSERT_GT(writer, 0);
+    const testing::ChildEnd end = testing::runInChild([&] { return offsetFor("Growing") == 7200 ? 0 : 1; });
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    EXPECT_TRUE(end.finished) << "still reading after " << end.took.count() << " ms";
+    EXPECT_TRUE(end.exitedWith(0)) << "status " << end.status;
+}
+
+// Memory that runs out while the zone is set up gives UTC, not a crash. The
+// process takes a limit on its address space a little above what it uses,
+// and then uses that up.
+TEST_F(LoadZoneTest, NoMemoryForTheZoneGivesUtc) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' shadow memory takes no address-space limit";
+#endif
+    writeFile(directory(0) / "Big", paddedZoneBytes(3600, maxZoneFileSize));
+    constexpr int limitNotKept = 77;
+    const testing::ChildEnd end = testing::runInChild([&] {
+        std::ifstream statm("/proc/self/statm");
+        std::uint64_t pages = 0;
+        statm >> pages;
+        const std::uint64_t used = pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+        const rlimit limit{used + (1 << 20), RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) return limitNotKept;
+        // More than the limit leaves must be refused; an emulator that
+        // does not keep the limit (qemu-user) gives it.
+        void* volatile beyond = std::malloc(2 << 20);
+        if (beyond != nullptr) return limitNotKept;
+        // Whatever the limit leaves is taken, in blocks the allocator
+        // serves from its heap, and so is what earlier tests left free
+        // there.
+        const std::uint64_t blocks = used / 4096 + 1024;
+        bool refused = false;
+        for (std::uint64_t i = 0; i < blocks && !refused; ++i) {
+            void* volatile block = std::malloc(4096);  // volatile: kept, not assumed to succeed
+            refused = block == nullptr;
+        }
+        if (!refused) return 2;
+        return offsetFor("Big") == 0 ? 0 : 1;
+    });
+    if (end.exitedWith(limitNotKept)) GTEST_SKIP() << "no address-space limit here";
+    EXPECT_TRUE(end.exitedWith(0)) << "status " << end.status;
 }
 
 TEST(ReadZoneFile, ReadsTheWholeFile) {
@@ -190,7 +286,6 @@ TEST(ReadZoneFile, ReadsTheWholeFile) {
     ASSERT_TRUE(read);
     EXPECT_TRUE(*read == bytes);
     EXPECT_FALSE(readZoneFile((root.path() / "missing").c_str()));
-    EXPECT_FALSE(readZoneFile(root.path().c_str())) << "a directory";
 }
 
 // localZone() is set up once per process, so each case runs in a process of

@@ -2,7 +2,8 @@
 // plain shell cannot make:
 //   --refuse NAME=ERRNO   the kernel answers the GPIO ioctl NAME with ERRNO
 //                         (a seccomp filter; NAME: chip-info, v2-line-info,
-//                         v2-get-line, v1-get-line-event)
+//                         v2-get-line, v1-get-line-event), or, for NAME
+//                         sleep, every clock_nanosleep
 //   --user UID:GID        runs as that user and group, without supplementary groups
 //   --stdout-nonblock     sets O_NONBLOCK on standard output
 //   --stdout-pipe-size N  shrinks the pipe on standard output to N bytes
@@ -52,14 +53,23 @@ std::uint32_t requestNamed(std::string_view name) {
     std::exit(125);
 }
 
+// The system calls of a sleep on a clock: 32-bit ARM has a second one for
+// 64-bit times, which the C library tries first.
+constexpr std::uint32_t sleepCalls[] = {
+#ifdef SYS_clock_nanosleep_time64
+    SYS_clock_nanosleep_time64,
+#endif
+    SYS_clock_nanosleep,
+};
+
 sock_filter statement(std::uint16_t code, std::uint32_t k) { return {code, 0, 0, k}; }
 sock_filter jumpIfEqual(std::uint32_t k, std::uint8_t ifTrue, std::uint8_t ifFalse) {
     return {BPF_JMP | BPF_JEQ | BPF_K, ifTrue, ifFalse, k};
 }
 
-// ioctl(fd, request, ...) with a listed request fails with the chosen
-// errno; every other system call goes through.
-void installFilter(const std::vector<Refusal>& refusals) {
+// ioctl(fd, request, ...) with a listed request, and each listed system
+// call, fail with the chosen errno; every other system call goes through.
+void installFilter(const std::vector<Refusal>& refusals, const std::vector<Refusal>& calls) {
     // The low 32 bits of the second argument, on a little-endian machine.
     constexpr std::uint32_t requestWord = offsetof(seccomp_data, args) + sizeof(std::uint64_t);
     std::vector<sock_filter> program = {
@@ -67,9 +77,13 @@ void installFilter(const std::vector<Refusal>& refusals) {
         jumpIfEqual(thisArch, 1, 0),
         statement(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
         statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        jumpIfEqual(SYS_ioctl, 0, static_cast<std::uint8_t>(2 * refusals.size() + 1)),
-        statement(BPF_LD | BPF_W | BPF_ABS, requestWord),
     };
+    for (const Refusal& call : calls) {
+        program.push_back(jumpIfEqual(call.request, 0, 1));
+        program.push_back(statement(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (call.error & SECCOMP_RET_DATA)));
+    }
+    program.push_back(jumpIfEqual(SYS_ioctl, 0, static_cast<std::uint8_t>(2 * refusals.size() + 1)));
+    program.push_back(statement(BPF_LD | BPF_W | BPF_ABS, requestWord));
     for (std::size_t i = 0; i < refusals.size(); ++i) {
         program.push_back(jumpIfEqual(refusals[i].request, 0, 1));
         program.push_back(statement(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (refusals[i].error & SECCOMP_RET_DATA)));
@@ -98,6 +112,7 @@ void becomeUser(std::string_view ids) {
 
 int main(int argc, char** argv) {
     std::vector<Refusal> refusals;
+    std::vector<Refusal> calls;
     int i = 1;
     for (; i < argc; ++i) {
         const std::string_view option = argv[i];
@@ -113,7 +128,12 @@ int main(int argc, char** argv) {
                 return 125;
             }
             const std::string error(rule.substr(equals + 1));
-            refusals.push_back({requestNamed(rule.substr(0, equals)), guest::parseUnsigned(error.c_str())});
+            const std::uint32_t number = guest::parseUnsigned(error.c_str());
+            if (rule.substr(0, equals) == "sleep") {
+                for (const std::uint32_t call : sleepCalls) calls.push_back({call, number});
+            } else {
+                refusals.push_back({requestNamed(rule.substr(0, equals)), number});
+            }
         } else if (option == "--user" && hasValue) {
             becomeUser(argv[++i]);
         } else if (option == "--stdout-nonblock") {
@@ -134,7 +154,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: launch [OPTION]... -- PROGRAM [ARG]...\n");
         return 125;
     }
-    if (!refusals.empty()) installFilter(refusals);
+    if (!refusals.empty() || !calls.empty()) installFilter(refusals, calls);
     ::execvp(argv[i], argv + i);
     guest::die(argv[i]);
 }

@@ -37,6 +37,18 @@ scenario_node_wrong_device_number() {
     mv /dev/gpiochip0.real /dev/gpiochip0
 }
 
+# A made-up /sys (a container's) whose dev file is a named pipe with no
+# writer: the check reads nothing from it and refuses at once. The run is
+# killed if it hangs, so the board goes on.
+scenario_sysfs_text_named_pipe() {
+    local dev=/sys/bus/gpio/devices/gpiochip0/dev
+    mkfifo /tmp/sysfs-fifo
+    mount -o bind /tmp/sysfs-fifo "$dev" || keep_text mount_failed "$?"
+    keep_run run timeout -s KILL 60 linewatch
+    umount "$dev"
+    rm /tmp/sysfs-fifo
+}
+
 scenario_permission_denied() {
     chmod 600 /dev/gpiochip0
     keep_run run launch --user 1000:1000 -- linewatch
