@@ -39,11 +39,16 @@ timed_run_ended() {  # timed_run_ended FILE
 }
 
 # After two edges the chip goes away while the program holds the line:
-# gpio-sim's device is taken offline; gpio-mockup's is unbound from its
-# driver, as its module refuses to go while a line is held. Kernels may let
-# the removal wait until the line is let go. The watch must still end on
-# time with status 0, sleeping meanwhile, and a chip made afterwards serves
-# a new watch.
+# gpio-sim's device is taken offline, which on 6.1 and 6.12 waits until
+# the program lets the line go; gpio-mockup's is unbound from its driver at
+# once (its module refuses to go while a line is held, and stays pinned
+# afterwards, so the device is bound again for the next chip). The watch
+# must still end on time with status 0, sleeping meanwhile, and a chip made
+# afterwards serves a new watch. Where the kernel lost track of the removed
+# chip's line (5.10; 6.1 at times, as the release and the removal race),
+# it keeps the number gpiochip0 for good and the next chip is gpiochip1:
+# the new watch is asked for only on a gpiochip0, and this scenario comes
+# last in its group.
 scenario_chip_removed_mid_watch() {
     local removal runner remover pid deadline samples=
     if [ "$CHIP_KIND" = mockup ]; then
