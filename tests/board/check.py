@@ -254,12 +254,20 @@ def check_clock_moved_during_quiet_minute(evidence):
 TICKS_AFTER_REMOVAL = 5
 
 
+def check_sleep_refused(evidence):
+    evidence.expect("standard output", "Watching Pin 17...\n", evidence.text("run.out"))
+    evidence.expect("standard error", "linewatch: internal failure: the watch's sleep: operation not permitted\n",
+                    evidence.text("run.err"))
+    evidence.expect("exit status", "2", evidence.text("run.status"))
+    expect_line_freed(evidence)
+
+
 def check_chip_removed_mid_watch(evidence):
     """The watch around the chip's removal ends as any other (the chip is
     gone, so line 17 is not asked about afterwards); the program slept
     after the removal; the removal completed; and a new chip serves a new
     watch where the kernel names it gpiochip0 again."""
-    expect_watch_with_edges(evidence, long_form=True, suffix="Z", seconds=10, line_freed=False)
+    expect_watch_with_edges(evidence, long_form=True, suffix="Z", seconds=20, line_freed=False)
     run = parse_timed_run(evidence, "run")
     removal = parse_timed_run(evidence, "removal_run")
     evidence.notes.append(f"removal: {evidence.text('removal')}")
@@ -275,7 +283,7 @@ def check_chip_removed_mid_watch(evidence):
                               f" {(closing - announced) / SECOND:.3f} s after it")
 
     # (uptime in hundredths of a second, CPU ticks), read while the watch
-    # surely lasted: up to 10 s after timed-run started the program.
+    # surely lasted: up to 20 s after timed-run started the program.
     samples = [tuple(int(field) for field in line.split()) for line in evidence.text("cpu").splitlines()]
     if not samples:
         evidence.failures.append("the removal began when the watch might have ended: no CPU time was read")
@@ -287,7 +295,7 @@ def check_chip_removed_mid_watch(evidence):
                          f" began, more than {TICKS_AFTER_REMOVAL}", used <= TICKS_AFTER_REMOVAL)
         if run.start is not None:
             evidence.require(f"a CPU time was read at {ended / 100:.2f} s of uptime, when the watch might have"
-                             f" ended", (ended + 1) * SECOND // 100 <= run.start + 10 * SECOND)
+                             f" ended", (ended + 1) * SECOND // 100 <= run.start + 20 * SECOND)
 
     chip = evidence.text("new_chip")
     evidence.require("no chip could be made after the removal", chip.startswith("gpiochip"))
@@ -389,8 +397,9 @@ CHECKS = {
     "berlin_summer_2040": lambda e: expect_one_edge_in_zone(e, "+02:00", 2040),
     "slim_berlin_winter_this_year": lambda e: expect_one_edge_this_year(e, "+01:00"),
     "slim_berlin_summer_this_year": lambda e: expect_one_edge_this_year(e, "+02:00"),
-    "zone_named_pipe": lambda e: expect_watch_with_edges(e, long_form=True, suffix="Z", seconds=10),
+    "zone_named_pipe": lambda e: expect_watch_with_edges(e, long_form=True, suffix="Z", seconds=20),
     "chip_removed_mid_watch": check_chip_removed_mid_watch,
+    "sleep_refused": check_sleep_refused,
 }
 
 

@@ -1,6 +1,6 @@
-# Faults from outside the program while it watches, each in a 10 s watch
-# with two edges from the button: a zone name that leads to a named pipe,
-# and the chip taken away under the held line.
+# Faults from outside the program while it watches: a zone name that leads
+# to a named pipe, and the chip taken away under the held line, each in a
+# 20 s watch with two edges from the button; and a sleep that is refused.
 
 # A named pipe that nobody ever writes, where TZ points: opening it for
 # reading would wait for ever. The times come in UTC and the watch ends on
@@ -8,8 +8,16 @@
 scenario_zone_named_pipe() {
     mkdir -p /usr/share/zoneinfo/Test
     mkfifo /usr/share/zoneinfo/Test/Fifo
-    watch_with_button 10 2 env TZ=Test/Fifo linewatch-10s-watch
+    watch_with_button 20 2 env TZ=Test/Fifo linewatch-20s-watch
     rm /usr/share/zoneinfo/Test/Fifo
+}
+
+# A sandbox that refuses the minute's sleep: an internal failure, reported
+# on standard error with status 2 right after the announcement, and the
+# line released; never a minute reported as over.
+scenario_sleep_refused() {
+    keep_run run launch --refuse sleep=1 -- linewatch
+    keep_line_info after
 }
 
 # Sets CPU_TICKS to the CPU time process $1 has used (user and system, in
@@ -59,7 +67,7 @@ scenario_chip_removed_mid_watch() {
     keep_text removal "$removal"
     keep_text utc_start "$(date -u +%s)"
     keep_text minute_slack "${MINUTE_SLACK_SECONDS:-1}"
-    timed-run --reference 10 linewatch-10s-watch > /tmp/run 2> /tmp/err &
+    timed-run --reference 20 linewatch-20s-watch > /tmp/run 2> /tmp/err &
     runner=$!
     keep_line_held held
     sleep 1
@@ -70,11 +78,11 @@ scenario_chip_removed_mid_watch() {
     timed-run sh -c "$removal && echo removed" > /tmp/removal 2>&1 &
     remover=$!
     # The program's CPU time from just after the removal began to just
-    # before the watch ended: samples count until 10 s after timed-run
+    # before the watch ended: samples count until 20 s after timed-run
     # started the program, less the 10 ms steps of /proc/uptime, a time
     # the watch, which starts later, surely lasts. The monotonic clock of
     # timed-run's stamps is the uptime's on a board that never suspends.
-    deadline=$(( ${1%???????} + 1000 - 1 ))
+    deadline=$(( ${1%???????} + 2000 - 1 ))
     while cpu_ticks "$pid" && [ "$UPTIME" -lt "$deadline" ]; do
         samples="$samples$UPTIME $CPU_TICKS
 "
