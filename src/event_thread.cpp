@@ -147,12 +147,15 @@ void* runEventThread(void* argument) {
 }
 
 // For every thread of the process; the handler acts only on a thread whose
-// window is open.
+// window is open. Without SA_RESTART: a call that the signal interrupts
+// returns EINTR and is made again by its caller, and a runtime that runs
+// handlers only between calls (ThreadSanitizer's) still gets to run this
+// one instead of the read going back to sleep.
 int installWakeHandler() {
     struct sigaction action {};
     action.sa_handler = onWakeSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    action.sa_flags = 0;
     return ::sigaction(wakeSignal, &action, nullptr) == 0 ? 0 : errno;
 }
 
