@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -259,8 +260,8 @@ TEST_F(LoadZoneTest, NoMemoryForTheZoneGivesUtc) {
         if (::setrlimit(RLIMIT_AS, &limit) != 0) return limitNotKept;
         // More than the limit leaves must be refused; an emulator that
         // does not keep the limit (qemu-user) gives it.
-        void* volatile beyond = std::malloc(2 << 20);
-        if (beyond != nullptr) return limitNotKept;
+        void* const beyond = ::mmap(nullptr, 2 << 20, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (beyond != MAP_FAILED) return limitNotKept;
         // Whatever the limit leaves is taken, in blocks the allocator
         // serves from its heap, and so is what earlier tests left free
         // there.
