@@ -11,6 +11,14 @@
 # failed, and the log ends with a line that names the scenario that was
 # running and its last progress. The files of the
 # directory BOARD_EXTRA_ROOT, if set, are added to the board's root.
+# For boots that must repeat exactly (bench/count), where unset nothing
+# changes:
+#   BOARD_QEMU_EXTRA     further QEMU arguments (words, split at spaces)
+#   BOARD_MACHINE_EXTRA  properties appended to the board's -M option
+#   BOARD_APPEND_EXTRA   further kernel arguments
+#   BOARD_HOST_CLOCK     the clock (seconds since 1970) the board takes when
+#                        its own is behind it (default: this machine's now);
+#                        0 leaves the board's clock as its RTC set it
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 kernel=armmp-6.1
@@ -50,7 +58,7 @@ cp "$here/guest/lib.sh" "$here/guest/check_cycle.awk" "$here/report_line.ere" "$
 cp "$group" "$root/scenarios/group.sh"
 {
     echo "CHIP_KIND=$chip"
-    echo "HOST_CLOCK=$(date -u +%s)"
+    echo "HOST_CLOCK=${BOARD_HOST_CLOCK:-$(date -u +%s)}"
     for setting in ${settings[@]+"${settings[@]}"}; do printf "%s='%s'\n" "${setting%%=*}" "${setting#*=}"; done
 } > "$root/scenarios/board.conf"
 if [ -n "${BOARD_EXTRA_ROOT:-}" ]; then
@@ -60,11 +68,16 @@ chmod 755 "$root" "$root/init"
 (cd "$root" && find . | cpio -o -H newc -R 0:0 --quiet) > "$root.cpio"
 trap 'rm -rf "$root" "$root.cpio"' EXIT
 
+if [ -n "${BOARD_MACHINE_EXTRA:-}" ]; then
+    [[ $qemu =~ -M\ [^\ ]+ ]] || { echo "boot.sh: no -M option in $qemu" >&2; exit 1; }
+    qemu=${qemu/"${BASH_REMATCH[0]}"/"${BASH_REMATCH[0]},$BOARD_MACHINE_EXTRA"}
+fi
 timeout=${BOARD_TIMEOUT:-1500}
 boot=(timeout --foreground "$timeout"
       $qemu -m 512 -display none -monitor none -serial stdio -nic none -no-reboot
       -kernel "$board/vmlinuz" -initrd "$root.cpio"
-      -append "console=ttyAMA0 quiet loglevel=3 panic=-1")
+      -append "console=ttyAMA0 quiet loglevel=3 panic=-1${BOARD_APPEND_EXTRA:+ $BOARD_APPEND_EXTRA}"
+      ${BOARD_QEMU_EXTRA:-})
 if [ -z "$log" ]; then
     "${boot[@]}"
 else
