@@ -25,9 +25,24 @@
 //       INTERVAL_US apart) until RUN_FILE, the output of timed-run, holds a
 //       report of an edge the kernel stamped at or after SINCE_NS; prints
 //       "fence pairs=N seen=0|1". Every report before that line is out.
+// For counting instructions (bench/guest/count.sh), steps whose cost does
+// not depend on what they find:
+//   bench-probe mark LABEL
+//       prints "@@@ mark LABEL" on standard output, LABEL padded with spaces
+//       to 60 characters (so that every mark's line costs the console the
+//       same), then executes the marker instruction, which bench/count's
+//       QEMU plugin answers with the instructions counted so far
+//   bench-probe quiet MS FILE
+//       sleeps MS, then prints "bytes=N", FILE's size in 12 digits (-1
+//       where there is none)
+//   bench-probe quiet-held MS CHIP LINE
+//       sleeps MS, then prints "held=0|1": whether LINE of the chip whose
+//       device is CHIP is requested
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/gpio.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -309,6 +324,51 @@ int fence(const char* pullFile, const char* runFile, long long since, long long 
     return 0;
 }
 
+// The marker: one instruction no compiler emits, each alone in QEMU's
+// translation block between two ISBs (each of which ends a block), so that
+// what the plugin counts of its block is the same at every mark.
+#if defined(__aarch64__)
+[[gnu::noinline]] void executeMarker() { asm volatile("isb\n\torr x11, x11, x11\n\tisb" ::: "memory"); }
+#elif defined(__arm__)
+// A32 code whatever the build's default; the ISBs as words, which an
+// ARMv5TE assembler does not know (the boards' CPUs are ARMv7 and later).
+[[gnu::noinline, gnu::target("arm")]] void executeMarker() {
+    asm volatile(".inst 0xf57ff06f\n\torr r11, r11, r11\n\t.inst 0xf57ff06f" ::: "memory");
+}
+#else
+[[noreturn]] void executeMarker() {
+    std::fprintf(stderr, "bench-probe: no marker instruction on this architecture\n");
+    std::exit(125);
+}
+#endif
+
+int mark(const char* label) {
+    std::printf("@@@ mark %-60s\n", label);
+    std::fflush(stdout);
+    executeMarker();
+    return 0;
+}
+
+int quiet(long long milliseconds, const char* path) {
+    sleepMilliseconds(milliseconds);
+    struct stat info {};
+    const long long bytes = ::stat(path, &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+    std::printf("bytes=%012lld\n", bytes);
+    return 0;
+}
+
+int quietHeld(long long milliseconds, const char* chip, long long line) {
+    sleepMilliseconds(milliseconds);
+    const int fd = ::open(chip, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) die(chip);
+    gpio_v2_line_info info{};
+    info.offset = static_cast<__u32>(line);
+    if (::ioctl(fd, GPIO_V2_GET_LINEINFO_IOCTL, &info) != 0) die("GPIO_V2_GET_LINEINFO_IOCTL");
+    ::close(fd);
+    std::printf("held=%d\n", (info.flags & GPIO_V2_LINE_FLAG_USED) != 0 ? 1 : 0);
+    return 0;
+}
+
 }  // namespace
 
 // The first process found whose parent is parent, or 0 after 10 s.
@@ -355,11 +415,15 @@ int main(int argc, char** argv) {
     if (command == "settle" && argc == 5) return settle(parseNumber(argv[2]), parseNumber(argv[3]), parseNumber(argv[4]));
     if (command == "sample" && argc == 4) return sample(parseNumber(argv[2]), parseNumber(argv[3]));
     if (command == "files" && argc == 3) return files(parseNumber(argv[2]));
+    if (command == "mark" && argc == 3) return mark(argv[2]);
+    if (command == "quiet" && argc == 4) return quiet(parseNumber(argv[2]), argv[3]);
+    if (command == "quiet-held" && argc == 5) return quietHeld(parseNumber(argv[2]), argv[3], parseNumber(argv[4]));
     if (command == "fence" && argc == 7) {
         return fence(argv[2], argv[3], parseNumber(argv[4]), parseNumber(argv[5]), parseNumber(argv[6]));
     }
     std::fprintf(stderr,
                  "usage: bench-probe child PPID | now | stat PID | settle PID QUIET_MS MAX_MS | sample PID INTERVAL_MS |"
-                 " files PID | fence PULL_FILE RUN_FILE SINCE_NS MAX_PAIRS INTERVAL_US\n");
+                 " files PID | fence PULL_FILE RUN_FILE SINCE_NS MAX_PAIRS INTERVAL_US | mark LABEL |"
+                 " quiet MS FILE | quiet-held MS CHIP LINE\n");
     return 125;
 }
