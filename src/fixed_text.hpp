@@ -6,7 +6,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "constant_division.hpp"
 
 namespace linewatch {
 
@@ -18,7 +21,12 @@ public:
     // Appends what fits; every caller sizes its buffer for its longest text,
     // so cutting only guards memory, it is never expected to happen.
     constexpr void append(std::string_view text) {
-        for (char c : text) append(c);
+        const std::size_t room = Capacity - size_;
+        const std::size_t count = text.size() < room ? text.size() : room;
+        // A plain memcpy at run time; a byte loop would reload size_ at
+        // every byte, since a char store may alias it.
+        std::char_traits<char>::copy(bytes_.data() + size_, text.data(), count);
+        size_ += count;
     }
     constexpr void append(char c) {
         if (size_ < Capacity) bytes_[size_++] = c;
@@ -28,14 +36,36 @@ public:
     }
     // Decimal digits of value, at least minDigits of them (zero-padded).
     constexpr void appendUnsigned(std::uint64_t value, std::size_t minDigits = 1) {
-        char digits[20] = {};
-        std::size_t n = 0;
+        char digits[20];
+        std::size_t first = sizeof digits;
+        // Nine digits at a time come off a value above 32 bits, so that the
+        // digits themselves are worked out in 32-bit arithmetic.
+        while (value > UINT32_MAX) {
+            const std::uint64_t quotient = divideByBillion(value);
+            first -= 9;
+            writeDigits(digits + first, static_cast<std::uint32_t>(value - quotient * 1000000000u), 9);
+            value = quotient;
+        }
+        std::uint32_t rest = static_cast<std::uint32_t>(value);
         do {
-            digits[n++] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-        for (; n < minDigits; --minDigits) append('0');
-        while (n > 0) append(digits[--n]);
+            digits[--first] = static_cast<char>('0' + rest % 10u);
+            rest /= 10u;
+        } while (rest != 0);
+        const std::size_t count = sizeof digits - first;
+        if (count < minDigits) appendRepeated('0', minDigits - count);
+        append(std::string_view(digits + first, count));
+    }
+    // Exactly count decimal digits of value (value < 10^count, count at
+    // most 10), zero-padded: the fields of fixed width.
+    constexpr void appendDigits(std::uint32_t value, std::size_t count) {
+        if (count <= Capacity - size_) {
+            writeDigits(bytes_.data() + size_, value, count);
+            size_ += count;
+            return;
+        }
+        char digits[10];
+        writeDigits(digits, value, count);
+        append(std::string_view(digits, count));
     }
     // "-" before a negative value; the most negative value is safe.
     constexpr void appendSigned(std::int64_t value, std::size_t minDigits = 1) {
@@ -47,23 +77,33 @@ public:
         appendUnsigned(magnitude, minDigits);
     }
 
-    // A decimal fraction of places digits (value < 10^places): "." and its
-    // digits without the trailing zeros, or nothing at all when it is 0.
-    constexpr void appendFraction(std::uint64_t value, std::size_t places) {
+    // A decimal fraction of places digits (value < 10^places, places at
+    // most 9): "." and its digits without the trailing zeros, or nothing at
+    // all when it is 0.
+    constexpr void appendFraction(std::uint32_t value, std::size_t places) {
         if (value == 0) return;
-        while (value % 10 == 0) {
-            value /= 10;
+        while (value % 10u == 0) {
+            value /= 10u;
             --places;
         }
         append('.');
-        appendUnsigned(value, places);
+        appendDigits(value, places);
     }
 
     constexpr std::string_view view() const { return {bytes_.data(), size_}; }
     constexpr std::size_t size() const { return size_; }
 
 private:
-    std::array<char, Capacity> bytes_{};
+    static constexpr void writeDigits(char* out, std::uint32_t value, std::size_t count) {
+        for (std::size_t i = count; i > 0; --i) {
+            out[i - 1] = static_cast<char>('0' + value % 10u);
+            value /= 10u;
+        }
+    }
+
+    // Only the first size_ bytes are ever read: the rest is left as it is,
+    // since clearing it would cost more than the text itself.
+    std::array<char, Capacity> bytes_;
     std::size_t size_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "posix_tz_rule.hpp"
 
 #include "civil_date.hpp"
+#include "constant_division.hpp"
 
 namespace linewatch {
 
@@ -66,7 +67,8 @@ std::int32_t PosixTzRule::offsetAt(std::int64_t seconds) const {
 
 std::int32_t PosixTzRule::offsetAt(std::int64_t seconds, RuleYear& year) const {
     if (!hasSummerTime) return standardOffset;
-    const std::int64_t days = floorDiv(seconds, secondsPerDay);
+    const DaysAndSecond split = splitDays(seconds);
+    const std::int64_t days = split.days;
     if (days < year.firstDay || days >= year.endDay || !(year.rule == *this)) {
         const std::int64_t number = civilFromDays(days).year;
         const std::int64_t januaryFirst = daysFromCivil({number, 1, 1});
@@ -78,7 +80,7 @@ std::int32_t PosixTzRule::offsetAt(std::int64_t seconds, RuleYear& year) const {
                 changes.end,
                 changes.start <= changes.end && changes.end - changes.start >= changes.yearLength};
     }
-    const std::int64_t moment = (days - year.firstDay) * secondsPerDay + floorMod(seconds, secondsPerDay);
+    const std::int64_t moment = (days - year.firstDay) * secondsPerDay + split.second;
     bool summer = false;
     if (year.start <= year.end) {
         // A start and end at one instant leave no summer time at all.

@@ -1,19 +1,16 @@
 #include "span_text.hpp"
 
+#include "constant_division.hpp"
+
 namespace linewatch {
 namespace {
 
-constexpr std::uint64_t powerOfTen(std::size_t places) {
-    std::uint64_t power = 1;
-    for (std::size_t i = 0; i < places; ++i) power *= 10;
-    return power;
-}
-
-// The value magnitude / 10^places as a decimal number: the integer part,
-// then "." and the fraction digits without their trailing zeros, or no
-// point at all when every fraction digit is zero.
-void appendScaled(SpanText& text, std::uint64_t magnitude, std::size_t places) {
-    const std::uint64_t scale = powerOfTen(places);
+// The value magnitude / scale, where scale is 10^places, as a decimal
+// number: the integer part, then "." and the fraction digits without their
+// trailing zeros, or no point at all when every fraction digit is zero. The
+// scale is a constant, so that its division is a multiply.
+template <std::uint32_t scale, std::size_t places>
+void appendScaled(SpanText& text, std::uint32_t magnitude) {
     text.appendUnsigned(magnitude / scale);
     text.appendFraction(magnitude % scale, places);
 }
@@ -33,29 +30,35 @@ SpanText spanText(std::int64_t nanoseconds) {
         magnitude = 0 - magnitude;
     }
 
-    constexpr std::uint64_t microsecond = 1000;
-    constexpr std::uint64_t millisecond = 1000 * microsecond;
-    constexpr std::uint64_t second = 1000 * millisecond;
+    constexpr std::uint32_t microsecond = 1000;
+    constexpr std::uint32_t millisecond = 1000 * microsecond;
+    constexpr std::uint32_t second = 1000 * millisecond;
     if (magnitude < microsecond) {
         text.appendUnsigned(magnitude);
         text.append("ns");
     } else if (magnitude < millisecond) {
-        appendScaled(text, magnitude, 3);
+        appendScaled<microsecond, 3>(text, static_cast<std::uint32_t>(magnitude));
         text.append("\xC2\xB5s");  // U+00B5 MICRO SIGN
     } else if (magnitude < second) {
-        appendScaled(text, magnitude, 6);
+        appendScaled<millisecond, 6>(text, static_cast<std::uint32_t>(magnitude));
         text.append("ms");
     } else {
-        const std::uint64_t seconds = magnitude / second;
-        if (seconds >= 3600) {
-            text.appendUnsigned(seconds / 3600);
+        const std::uint64_t seconds = divideByBillion(magnitude);
+        const std::uint32_t fraction = static_cast<std::uint32_t>(magnitude - seconds * second);
+        // At most 2^63 ns is under 2^34 s, so a sixteenth of the seconds fits
+        // 32 bits, and 3600 is 16 · 225.
+        const std::uint32_t hours = static_cast<std::uint32_t>(seconds >> 4) / 225u;
+        const std::uint32_t secondOfHour = static_cast<std::uint32_t>(seconds - std::uint64_t{hours} * 3600u);
+        if (hours > 0) {
+            text.appendUnsigned(hours);
             text.append('h');
         }
         if (seconds >= 60) {
-            text.appendUnsigned(seconds / 60 % 60);
+            text.appendUnsigned(secondOfHour / 60u);
             text.append('m');
         }
-        appendScaled(text, seconds % 60 * second + magnitude % second, 9);
+        text.appendUnsigned(secondOfHour % 60u);
+        text.appendFraction(fraction, 9);
         text.append('s');
     }
     return text;

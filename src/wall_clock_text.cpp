@@ -1,40 +1,48 @@
 #include "wall_clock_text.hpp"
 
 #include "civil_date.hpp"
+#include "constant_division.hpp"
 #include "local_zone.hpp"
 
 namespace linewatch {
 
 WallClockText wallClockText(WallClockReading reading, std::int32_t offsetSeconds) {
-    constexpr std::int64_t secondsPerDay = 86400;
     constexpr std::int64_t nanosecondsPerSecond = 1000000000;
 
-    // Days and second of day are split off first, and the offset (and any
-    // whole seconds hiding in the nanoseconds) is added to the second of
-    // day alone: adding it to the seconds could overflow near the ends of
-    // the 64-bit range.
-    const std::int64_t nanoseconds = floorMod(reading.nanoseconds, nanosecondsPerSecond);
-    const std::int64_t localSecondOfDay = floorMod(reading.seconds, secondsPerDay) + offsetSeconds +
-                                          floorDiv(reading.nanoseconds, nanosecondsPerSecond);
-    const std::int64_t days =
-        floorDiv(reading.seconds, secondsPerDay) + floorDiv(localSecondOfDay, secondsPerDay);
-    const std::int64_t secondOfDay = floorMod(localSecondOfDay, secondsPerDay);
-    const CivilDate date = civilFromDays(days);
+    // The clock gives nanoseconds within the second; anything else is
+    // folded into the seconds first, the slow way.
+    std::int64_t carriedSeconds = 0;
+    std::uint32_t nanoseconds = static_cast<std::uint32_t>(reading.nanoseconds);
+    if (reading.nanoseconds < 0 || reading.nanoseconds >= nanosecondsPerSecond) {
+        carriedSeconds = floorDiv(reading.nanoseconds, nanosecondsPerSecond);
+        nanoseconds = static_cast<std::uint32_t>(floorMod(reading.nanoseconds, nanosecondsPerSecond));
+    }
+    // Days and second of day are split off first, and the offset and the
+    // carried seconds are added to the second of day alone: adding them to
+    // the seconds could overflow near the ends of the 64-bit range.
+    const DaysAndSecond utc = splitDays(reading.seconds);
+    const DaysAndSecond local = splitDays(std::int64_t{utc.second} + offsetSeconds + carriedSeconds);
+    const CivilDate date = civilFromDays(utc.days + local.days);
+    const std::uint32_t secondOfDay = static_cast<std::uint32_t>(local.second);
 
     WallClockText text;
-    text.appendSigned(date.year, 4);
+    if (date.year >= 0 && date.year <= 9999) {
+        text.appendDigits(static_cast<std::uint32_t>(date.year), 4);
+    } else {
+        text.appendSigned(date.year, 4);
+    }
     text.append('-');
-    text.appendUnsigned(static_cast<std::uint64_t>(date.month), 2);
+    text.appendDigits(static_cast<std::uint32_t>(date.month), 2);
     text.append('-');
-    text.appendUnsigned(static_cast<std::uint64_t>(date.day), 2);
+    text.appendDigits(static_cast<std::uint32_t>(date.day), 2);
     text.append('T');
-    text.appendUnsigned(static_cast<std::uint64_t>(secondOfDay / 3600), 2);
+    text.appendDigits(secondOfDay / 3600u, 2);
     text.append(':');
-    text.appendUnsigned(static_cast<std::uint64_t>(secondOfDay / 60 % 60), 2);
+    text.appendDigits(secondOfDay / 60u % 60u, 2);
     text.append(':');
-    text.appendUnsigned(static_cast<std::uint64_t>(secondOfDay % 60), 2);
+    text.appendDigits(secondOfDay % 60u, 2);
 
-    text.appendFraction(static_cast<std::uint64_t>(nanoseconds), 9);
+    text.appendFraction(nanoseconds, 9);
 
     if (offsetSeconds == 0) {
         text.append('Z');
@@ -42,12 +50,13 @@ WallClockText wallClockText(WallClockReading reading, std::int32_t offsetSeconds
     }
     // Seconds of an offset have no place in RFC 3339; they are cut off
     // toward zero, and what is left of a tiny offset still prints as +00:00.
-    const std::int64_t minutes = offsetSeconds / 60;
+    const std::int32_t minutes = offsetSeconds / 60;
     text.append(minutes < 0 ? '-' : '+');
-    const std::uint64_t absoluteMinutes = static_cast<std::uint64_t>(minutes < 0 ? -minutes : minutes);
-    text.appendUnsigned(absoluteMinutes / 60, 2);
+    // Within 32 bits: a minute count's magnitude is at most 2^31 / 60.
+    const std::uint32_t absoluteMinutes = static_cast<std::uint32_t>(minutes < 0 ? -minutes : minutes);
+    text.appendUnsigned(absoluteMinutes / 60u, 2);
     text.append(':');
-    text.appendUnsigned(absoluteMinutes % 60, 2);
+    text.appendDigits(absoluteMinutes % 60u, 2);
     return text;
 }
 
