@@ -82,6 +82,12 @@ TEST(CivilDate, DaysFollowEachOtherAroundTheEpochAndToday) {
     expectConsecutiveDays(-146097, 2 * 146097);
 }
 
+// Where the date stops being worked out in 32-bit arithmetic (days from
+// 0000-03-01 up to 2^31), over a whole era on either side.
+TEST(CivilDate, DaysFollowEachOtherWhereTheArithmeticWidens) {
+    expectConsecutiveDays(std::int64_t{INT32_MAX} - 719468 - 146097, 2 * 146097);
+}
+
 TEST(CivilDate, DaysFollowEachOtherAtTheEndsOfTheSecondRange) {
     expectConsecutiveDays(floorDiv(int64Min, 86400), 1000);
     expectConsecutiveDays(floorDiv(int64Max, 86400) - 1000, 1001);

@@ -67,6 +67,24 @@ constexpr WallClockCase wallClockCases[] = {
     {253402300799, 999999999, 0, "9999-12-31T23:59:59.999999999Z"},
     {253402300800, 0, 0, "10000-01-01T00:00:00Z"},
     {327403382400, 0, 0, "12345-01-01T00:00:00Z"},
+    // Where the arithmetic changes width: 32-bit second counts; 2^39
+    // seconds either way of 1970, beyond which days are split off with
+    // 64-bit division; the last day count whose date is worked out in 32
+    // bits, and the first after it.
+    {2147483647, 0, 0, "2038-01-19T03:14:07Z"},
+    {2147483648, 0, 0, "2038-01-19T03:14:08Z"},
+    {4294967295, 999999999, 0, "2106-02-07T06:28:15.999999999Z"},
+    {4294967296, 0, 3600, "2106-02-07T07:28:16+01:00"},
+    {549755813887, 0, 0, "19391-01-25T12:18:07Z"},
+    {549755813888, 1, 0, "19391-01-25T12:18:08.000000001Z"},
+    {-549755813888, 0, 0, "-15452-12-06T11:41:52Z"},
+    {-549755813889, 0, 0, "-15452-12-06T11:41:51Z"},
+    {185480425065599, 0, 0, "5879610-09-08T23:59:59Z"},
+    {185480425065600, 0, 0, "5879610-09-09T00:00:00Z"},
+    // An offset that takes the local time back over midnight, into a leap
+    // day, and one that stays within the day.
+    {1583022600, 0, -3600, "2020-02-29T23:30:00-01:00"},
+    {1583020799, 0, 3600, "2020-03-01T00:59:59+01:00"},
     // The ends of the 64-bit range, with the largest offsets either way.
     {int64Max, 999999999, 0, "292277026596-12-04T15:30:07.999999999Z"},
     {int64Min, 0, 0, "-292277022657-01-27T08:29:52Z"},
