@@ -19,6 +19,11 @@
 #   BOARD_HOST_CLOCK     the clock (seconds since 1970) the board takes when
 #                        its own is behind it (default: this machine's now);
 #                        0 leaves the board's clock as its RTC set it
+#   BOARD_SAME_ROOT      1: the root's archive is the same bytes at every
+#                        boot (every file dated 2026-07-01 10:00 UTC, inodes
+#                        numbered in order, names sorted), since even the
+#                        digits of a date cost the kernel's unpacking a few
+#                        instructions more or less
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 kernel=armmp-6.1
@@ -65,7 +70,12 @@ if [ -n "${BOARD_EXTRA_ROOT:-}" ]; then
     cp -a "$BOARD_EXTRA_ROOT"/. "$root/"
 fi
 chmod 755 "$root" "$root/init"
-(cd "$root" && find . | cpio -o -H newc -R 0:0 --quiet) > "$root.cpio"
+if [ "${BOARD_SAME_ROOT:-0}" = 1 ]; then
+    find "$root" -exec touch -h -d @1782900000 {} +
+    (cd "$root" && find . | LC_ALL=C sort | cpio -o -H newc -R 0:0 --reproducible --quiet) > "$root.cpio"
+else
+    (cd "$root" && find . | cpio -o -H newc -R 0:0 --quiet) > "$root.cpio"
+fi
 trap 'rm -rf "$root" "$root.cpio"' EXIT
 
 if [ -n "${BOARD_MACHINE_EXTRA:-}" ]; then
