@@ -6,9 +6,12 @@
  *
  *   -plugin instruction_count.so,split=ADDRESS,out=FILE
  *
- * split: the first virtual address of the kernel (0xc0000000 for the 32-bit
- *        armmp kernel, 0xffff000000000000 for arm64); code below it is user
- *        space. A translation block never straddles it.
+ * split: the first virtual address of the kernel (0xbf000000 for the 32-bit
+ *        armmp kernel, where its modules lie below its own code at
+ *        0xc0000000; 0xffff000000000000 for arm64); code below it is user
+ *        space. A translation block never straddles it. (Before the MMU is
+ *        on, the 32-bit kernel's decompressor runs at low addresses and
+ *        counts as user space.)
  * out:   the file that gets "mark <n> user <U> kernel <K>" for the n-th
  *        marker (from 1), flushed at once, and "end user <U> kernel <K>"
  *        when QEMU exits.
