@@ -25,19 +25,42 @@
 //       INTERVAL_US apart) until RUN_FILE, the output of timed-run, holds a
 //       report of an edge the kernel stamped at or after SINCE_NS; prints
 //       "fence pairs=N seen=0|1". Every report before that line is out.
-// For counting instructions (bench/guest/count.sh), steps whose cost does
-// not depend on what they find:
-//   bench-probe mark LABEL
-//       prints "@@@ mark LABEL" on standard output, LABEL padded with spaces
-//       to 60 characters (so that every mark's line costs the console the
-//       same), then executes the marker instruction, which bench/count's
-//       QEMU plugin answers with the instructions counted so far
-//   bench-probe quiet MS FILE
-//       sleeps MS, then prints "bytes=N", FILE's size in 12 digits (-1
-//       where there is none)
-//   bench-probe quiet-held MS CHIP LINE
-//       sleeps MS, then prints "held=0|1": whether LINE of the chip whose
-//       device is CHIP is requested
+// For counting instructions (bench/guest/count.sh):
+//   bench-probe serve
+//       the counting's helper, kept running so that a window needs no new
+//       process of its own: reads commands from standard input, one a line,
+//       and answers each with one line on standard output once it is done:
+//         mark LABEL               prints "@@@ mark LABEL" on standard error,
+//                                  LABEL padded with spaces to 60 characters
+//                                  (every mark's line costs the console the
+//                                  same), then executes the marker
+//                                  instruction, which bench/count's QEMU
+//                                  plugin answers with the instructions
+//                                  counted so far; answers "ok"
+//         quiet MS FILE            sleeps MS, then answers "bytes=N", FILE's
+//                                  size in 12 digits (-1 where there is none)
+//         quiet-held MS CHIP LINE  sleeps MS, then answers "held=0|1":
+//                                  whether LINE of the chip whose device is
+//                                  CHIP is requested
+//         toggle PULL N US PRESS RELEASE
+//                                  writes PRESS and RELEASE in turn to the
+//                                  simulator's pull file PULL, N times, US
+//                                  µs apart (0: as fast as it can), as
+//                                  toggle-line does (a slot that a stall
+//                                  made late is dropped, never caught up);
+//                                  answers "ok". The injector within the
+//                                  helper: starting toggle-line costs the
+//                                  kernel some 700,000 instructions that
+//                                  vary by tens of thousands, more than an
+//                                  edge
+//         align PERIOD_US AFTER_US sleeps until AFTER_US past the next
+//                                  multiple of PERIOD_US on the monotonic
+//                                  clock; answers "ok". The kernel's timer
+//                                  tick keeps to such a grid: a window
+//                                  that starts just after a tick has none
+//                                  in its first few milliseconds
+//         now                      answers "t=N", the monotonic clock in ns
+//       Each command costs the same whatever it finds.
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/gpio.h>
@@ -46,6 +69,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -342,30 +366,86 @@ int fence(const char* pullFile, const char* runFile, long long since, long long 
 }
 #endif
 
-int mark(const char* label) {
-    std::printf("@@@ mark %-60s\n", label);
-    std::fflush(stdout);
-    executeMarker();
-    return 0;
-}
-
-int quiet(long long milliseconds, const char* path) {
-    sleepMilliseconds(milliseconds);
+long long fileBytes(const char* path) {
     struct stat info {};
-    const long long bytes = ::stat(path, &info) == 0 ? static_cast<long long>(info.st_size) : -1;
-    std::printf("bytes=%012lld\n", bytes);
-    return 0;
+    return ::stat(path, &info) == 0 ? static_cast<long long>(info.st_size) : -1;
 }
 
-int quietHeld(long long milliseconds, const char* chip, long long line) {
-    sleepMilliseconds(milliseconds);
+bool lineHeld(const char* chip, long long line) {
     const int fd = ::open(chip, O_RDONLY | O_CLOEXEC);
     if (fd < 0) die(chip);
     gpio_v2_line_info info{};
     info.offset = static_cast<__u32>(line);
     if (::ioctl(fd, GPIO_V2_GET_LINEINFO_IOCTL, &info) != 0) die("GPIO_V2_GET_LINEINFO_IOCTL");
     ::close(fd);
-    std::printf("held=%d\n", (info.flags & GPIO_V2_LINE_FLAG_USED) != 0 ? 1 : 0);
+    return (info.flags & GPIO_V2_LINE_FLAG_USED) != 0;
+}
+
+void toggle(const std::string& path, long long count, long long intervalUs, const std::string& press,
+            const std::string& release) {
+    const int pull = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (pull < 0) die(path.c_str());
+    const std::int64_t interval = intervalUs * 1000;
+    std::int64_t next = monotonicNow();
+    for (long long i = 0; i < count; ++i) {
+        const std::string& value = i % 2 == 0 ? press : release;
+        if (::pwrite(pull, value.data(), value.size(), 0) < 0) die("write pull");
+        if (interval > 0) {
+            next = std::max(next + interval, monotonicNow() + interval);
+            const timespec at{static_cast<time_t>(next / 1'000'000'000), static_cast<long>(next % 1'000'000'000)};
+            while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+            }
+        }
+    }
+    ::close(pull);
+}
+
+int serve() {
+    char request[512];
+    while (std::fgets(request, sizeof request, stdin) != nullptr) {
+        std::string_view text(request);
+        if (text.ends_with('\n')) text.remove_suffix(1);
+        const std::size_t space = text.find(' ');
+        const std::string_view verb = text.substr(0, space);
+        std::istringstream arguments(std::string(space == std::string_view::npos ? "" : text.substr(space + 1)));
+        if (verb == "mark") {
+            std::fprintf(stderr, "@@@ mark %-60s\n", std::string(text.substr(space + 1)).c_str());
+            executeMarker();
+            std::printf("ok\n");
+        } else if (verb == "quiet") {
+            long long milliseconds = 0;
+            std::string path;
+            arguments >> milliseconds >> path;
+            sleepMilliseconds(milliseconds);
+            std::printf("bytes=%012lld\n", fileBytes(path.c_str()));
+        } else if (verb == "quiet-held") {
+            long long milliseconds = 0, line = 0;
+            std::string chip;
+            arguments >> milliseconds >> chip >> line;
+            sleepMilliseconds(milliseconds);
+            std::printf("held=%d\n", lineHeld(chip.c_str(), line) ? 1 : 0);
+        } else if (verb == "toggle") {
+            std::string path, press, release;
+            long long count = 0, intervalUs = 0;
+            arguments >> path >> count >> intervalUs >> press >> release;
+            toggle(path, count, intervalUs, press, release);
+            std::printf("ok\n");
+        } else if (verb == "align") {
+            long long periodUs = 0, afterUs = 0;
+            arguments >> periodUs >> afterUs;
+            const std::int64_t period = periodUs * 1000;
+            const std::int64_t next = (monotonicNow() / period + 1) * period + afterUs * 1000;
+            const timespec at{static_cast<time_t>(next / 1'000'000'000), static_cast<long>(next % 1'000'000'000)};
+            while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+            }
+            std::printf("ok\n");
+        } else if (verb == "now") {
+            std::printf("t=%lld\n", static_cast<long long>(monotonicNow()));
+        } else {
+            std::printf("unknown %s\n", std::string(verb).c_str());
+        }
+        std::fflush(stdout);
+    }
     return 0;
 }
 
@@ -415,15 +495,12 @@ int main(int argc, char** argv) {
     if (command == "settle" && argc == 5) return settle(parseNumber(argv[2]), parseNumber(argv[3]), parseNumber(argv[4]));
     if (command == "sample" && argc == 4) return sample(parseNumber(argv[2]), parseNumber(argv[3]));
     if (command == "files" && argc == 3) return files(parseNumber(argv[2]));
-    if (command == "mark" && argc == 3) return mark(argv[2]);
-    if (command == "quiet" && argc == 4) return quiet(parseNumber(argv[2]), argv[3]);
-    if (command == "quiet-held" && argc == 5) return quietHeld(parseNumber(argv[2]), argv[3], parseNumber(argv[4]));
+    if (command == "serve" && argc == 2) return serve();
     if (command == "fence" && argc == 7) {
         return fence(argv[2], argv[3], parseNumber(argv[4]), parseNumber(argv[5]), parseNumber(argv[6]));
     }
     std::fprintf(stderr,
                  "usage: bench-probe child PPID | now | stat PID | settle PID QUIET_MS MAX_MS | sample PID INTERVAL_MS |"
-                 " files PID | fence PULL_FILE RUN_FILE SINCE_NS MAX_PAIRS INTERVAL_US | mark LABEL |"
-                 " quiet MS FILE | quiet-held MS CHIP LINE\n");
+                 " files PID | fence PULL_FILE RUN_FILE SINCE_NS MAX_PAIRS INTERVAL_US | serve\n");
     return 125;
 }

@@ -1,38 +1,56 @@
 # The benchmark's counting group for the emulated board (bench/count): for
 # "none" (no program on the line) and each program of /bench/config.sh in
-# turn, windows between two marks (bench-probe mark), whose instructions
-# the QEMU plugin bench/count/instruction_count.c counts:
-#   startup     the program started in the background, then a fixed quiet
-#               spell, after which the line must be held
-#   first       one edge (the first the program reports) and the quiet spell
-#   edges-N     N edges COUNT_INTERVAL_US apart, and the quiet spell; N is
-#               each of COUNT_EDGES and 0, COUNT_ROUNDS times
+# turn, windows between two marks, whose instructions the QEMU plugin
+# bench/count/instruction_count.c counts:
+#   startup-S   the program started in the background (start S of
+#               COUNT_STARTS), then a quiet spell of COUNT_START_MS, after
+#               which the line must be held
+#   first-S     one edge, the first the program reports, and a quiet spell
+#               of COUNT_SETTLE_MS
+#   later-S     the next edge the same way
+#   edges-N-R   N edges COUNT_INTERVAL_US apart and the quiet spell, N each
+#               of COUNT_EDGES and 0, in round R of COUNT_ROUNDS
 #   idle        COUNT_IDLE_SECONDS without edges
 #   loss-I      COUNT_LOSS_EDGES edges I µs apart (each of
-#               COUNT_LOSS_INTERVALS), and the quiet spell; then a fence of
+#               COUNT_LOSS_INTERVALS) and the quiet spell; then a fence of
 #               further edges flushes what the program holds back, and its
 #               lines of the burst are counted on the host
-# The waits inside the windows cost what they cost whatever the program
-# does: a fixed sleep (COUNT_START_MS after the start, COUNT_SETTLE_MS
-# after edges), then one stat of the output file or one look at the line.
-# So a program must be done within that spell; the host checks it from
-# the file's size at the end of each window, which must hold every report
-# of the window's edges (a program that holds its lines back in a buffer
-# is recognised by lines that come later). Each mark prints "@@@ mark
-# LABEL" (padded to one width) just before its marker; the host pairs the
-# n-th mark the plugin saw with the n-th label. Everything else the host
-# needs is kept after a program's windows, labelled <program>.*:
-#   windows  one line per window: "<label> from=<bytes> bytes=<bytes>" and
-#            for the start "held=0|1", for the bursts the fence's result
-#            and "since=<monotonic ns>"
-#   out, err the program's output
-# Before the counted rounds every program runs once with a few edges, so
+# The marks, the edges and the quiet spells are the work of one helper that
+# runs all along (bench-probe serve), so that a window starts no process
+# but the program: the helper writes the pull file as toggle-line does,
+# without the cost of starting toggle-line, which would swamp a single
+# edge. Its waits cost what they cost whatever the program does: a fixed
+# sleep, then one stat of the output file or one look at the line. So a program must be done within the
+# spell; the host checks it from the file's size at the end of each window,
+# which must hold every report of the window's edges (a program that holds
+# its lines back in a buffer is recognised by lines that come later).
+# Every window starts 100 µs after a multiple of 20 ms on the monotonic
+# clock, the grid of the kernel's timer tick (at 50, 100, 250 or 1000 Hz):
+# whether a tick falls within a short window's work, a few thousand
+# instructions, is then the same for every program. Before the first
+# window the board sleeps COUNT_OFFSET_US (a setting of the boot): boots
+# with other offsets find the kernel's background work (timers that run at
+# whole seconds, deferred work done when the CPU wakes) at other points,
+# which shows how much the figures move with it; boots with the same
+# offset repeat to the instruction. Each
+# mark prints "@@@ mark LABEL" (padded to one width) just before its
+# marker; the host pairs the n-th mark the plugin saw with the n-th label.
+# A label names the program by its place, p0 for none, p1 for the first of
+# PROGRAMS and so on, and windows that are compared have names of the same
+# length: the shell's work on a longer label costs a few hundred
+# instructions a character.
+# What else the host needs is kept after a program's windows, labelled
+# <program>.*:
+#   windows  one line per window: "<label> t=<monotonic ns before it>
+#            from=<bytes> bytes=<bytes>", for a start "held=0|1", for the
+#            bursts the fence's result and "since=<monotonic ns>"
+#   out, err the program's output, of all its starts
+# Before the counted windows every program runs once with a few edges, so
 # that no program pays for what the kernel sets up the first time a line
 # is requested.
 . /bench/config.sh
 
 OUT=/tmp/count.out
-QUIET=/tmp/count.quiet
 WINDOWS=/tmp/count.windows
 
 keep_gz() {  # keep_gz LABEL FILE
@@ -41,8 +59,24 @@ keep_gz() {  # keep_gz LABEL FILE
     echo "@@@ end"
 }
 
-mark() {  # mark LABEL
-    bench-probe mark "$1"
+# The helper: commands on descriptor 7, answers on 8.
+start_helper() {
+    rm -f /tmp/probe.in /tmp/probe.out
+    mkfifo /tmp/probe.in /tmp/probe.out
+    bench-probe serve < /tmp/probe.in 2>&1 > /tmp/probe.out &
+    HELPER=$!
+    exec 7> /tmp/probe.in 8< /tmp/probe.out
+}
+
+stop_helper() {
+    exec 7>&- 8<&-
+    wait_bounded "$HELPER" 30
+}
+
+# Has the helper run a command; its answer in ANSWER.
+helper() {  # helper COMMAND [ARG]...
+    echo "$*" >&7
+    read -r ANSWER <&8
 }
 
 # Starts the program NAME (nothing for none) with its output in $OUT; sets
@@ -54,7 +88,7 @@ start_counted() {  # start_counted NAME
     eval "command=\$COMMAND_$1"
     # The command is words without quoting; split them.
     # shellcheck disable=SC2086
-    $command > "$OUT" 2> /tmp/count.err &
+    $command >> "$OUT" 2>> /tmp/count.err 7>&- 8<&- &
     PID=$!
 }
 
@@ -64,63 +98,80 @@ stop_counted() {
     wait_bounded "$PID" 30
 }
 
-# The size of the output file (outside the windows).
-output_bytes() {
-    wc -c < "$OUT"
+# A window of edges: mark, EDGES edges INTERVAL µs apart (starting with a
+# press, or with a release where the fifth argument is "release"), the
+# quiet spell, mark. Appends "<label> t=... from=... bytes=..." to
+# $WINDOWS.
+edge_window() {  # edge_window NAME LABEL EDGES INTERVAL_US [release]
+    local from now bytes press=$TOGGLE_PRESS release=$TOGGLE_RELEASE
+    [ "${5:-}" = release ] && press=$TOGGLE_RELEASE release=$TOGGLE_PRESS
+    helper quiet 0 "$OUT"
+    from=${ANSWER#bytes=}
+    helper now
+    now=$ANSWER
+    helper align 20000 100
+    helper mark "$1 $2 begin"
+    helper toggle "$PULL17" "$3" "$4" "$press" "$release"
+    helper quiet "$COUNT_SETTLE_MS" "$OUT"
+    bytes=$ANSWER
+    helper mark "$1 $2 end"
+    echo "$2 $now from=$from $bytes" >> "$WINDOWS"
 }
 
-# A window of edges: mark, EDGES edges INTERVAL µs apart, the quiet spell,
-# mark. Appends "<label> from=... bytes=..." to $WINDOWS.
-edge_window() {  # edge_window NAME LABEL EDGES INTERVAL_US
-    local from bytes
-    from=$(output_bytes)
-    mark "$1 $2 begin"
-    [ "$3" -gt 0 ] && toggle-line "$PULL17" "$3" "$4"
-    bench-probe quiet "$COUNT_SETTLE_MS" "$OUT" > "$QUIET"
-    mark "$1 $2 end"
-    read -r bytes < "$QUIET"
-    echo "$2 from=$from $bytes" >> "$WINDOWS"
-}
-
-count_program() {  # count_program NAME
-    local name=$1 held round edges interval since fence
-    echo "@@@ progress counting $name"
+# Start S of the program NAME, whose windows are labelled ID: its
+# start-up, first and a later report.
+start_window() {  # start_window ID S NAME
+    local held now
     echo "$TOGGLE_RELEASE" > "$PULL17"
-    : > "$OUT"
-    : > "$WINDOWS"
-    mark "$name startup begin"
-    start_counted "$name"
-    bench-probe quiet-held "$COUNT_START_MS" /dev/gpiochip0 17 > "$QUIET"
-    mark "$name startup end"
-    read -r held < "$QUIET"
-    echo "startup from=0 $held" >> "$WINDOWS"
-    if [ "$name" != none ] && [ "$held" != held=1 ]; then
-        echo "@@@ failed $name: line 17 was not held ${COUNT_START_MS} ms after the start"
+    helper now
+    now=$ANSWER
+    helper align 20000 100
+    helper mark "$1 startup-$2 begin"
+    start_counted "$3"
+    helper quiet-held "$COUNT_START_MS" /dev/gpiochip0 17
+    held=$ANSWER
+    helper mark "$1 startup-$2 end"
+    echo "startup-$2 $now $held" >> "$WINDOWS"
+    if [ "$3" != none ] && [ "$held" != held=1 ]; then
+        echo "@@@ failed $3: line 17 was not held ${COUNT_START_MS} ms after start $2"
         stop_counted
         return 1
     fi
+    edge_window "$1" "first-$2" 1 0
+    edge_window "$1" "later-$2" 1 0 release
+}
 
-    edge_window "$name" first 1 0
-    # The release: the second report, outside the windows.
-    echo "$TOGGLE_RELEASE" > "$PULL17"
-    usleep $((COUNT_SETTLE_MS * 1000))
+count_program() {  # count_program NAME ID
+    local name=$1 id=$2 start round edges interval since fence
+    echo "@@@ progress counting $name"
+    : > "$WINDOWS"
+    : > "$OUT"
+    : > /tmp/count.err
+    start=1
+    while [ "$start" -le "$COUNT_STARTS" ]; do
+        start_window "$id" "$start" "$name" || return 1
+        [ "$start" -lt "$COUNT_STARTS" ] && stop_counted
+        start=$((start + 1))
+    done
 
     round=1
     while [ "$round" -le "$COUNT_ROUNDS" ]; do
         for edges in $COUNT_EDGES 0; do
-            edge_window "$name" "edges-$edges-$round" "$edges" "$COUNT_INTERVAL_US"
+            edge_window "$id" "edges-$edges-$round" "$edges" "$COUNT_INTERVAL_US"
         done
         round=$((round + 1))
     done
 
-    mark "$name idle begin"
-    sleep "$COUNT_IDLE_SECONDS"
-    mark "$name idle end"
+    helper align 20000 100
+    helper mark "$id idle begin"
+    helper quiet $((COUNT_IDLE_SECONDS * 1000)) "$OUT"
+    helper mark "$id idle end"
 
     for interval in $COUNT_LOSS_INTERVALS; do
-        edge_window "$name" "loss-$interval" "$COUNT_LOSS_EDGES" "$interval"
+        edge_window "$id" "loss-$interval" "$COUNT_LOSS_EDGES" "$interval"
         if [ -n "$PID" ]; then
-            since=$(bench-probe now)
+            helper now
+            since=${ANSWER#t=}
             fence=$(bench-probe fence "$PULL17" "$OUT" "$since" 400 2000)
             sed -i "\$s/\$/ since=$since $fence/" "$WINDOWS"
             usleep $((COUNT_SETTLE_MS * 1000))
@@ -148,10 +199,16 @@ warm_up() {
 }
 
 scenario_counting() {
-    local name
-    keep_text config "$(cat /bench/config.sh)"
+    local name place=0 status=0
+    keep_text config "$(cat /bench/config.sh)
+COUNT_OFFSET_US=${COUNT_OFFSET_US:-0}"
     warm_up
+    start_helper
+    usleep "${COUNT_OFFSET_US:-0}"
     for name in none $PROGRAMS; do
-        count_program "$name" || return
+        count_program "$name" "p$place" || { status=1; break; }
+        place=$((place + 1))
     done
+    stop_helper
+    return "$status"
 }
