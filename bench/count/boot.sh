@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# bench/count/boot.sh BOARD BUILD ROOT LOG MARKS: one counting boot of the
-# board BOARD (arm: armmp-6.1, arm64: arm64-6.1) with BUILD's programs, the
-# files of ROOT added (bench/run.sh puts the peers and /bench/config.sh
-# there) and the group bench/guest/count.sh; the console goes to LOG, the
-# plugin's marks to MARKS. Needs build-bench/count/instruction_count.so
-# (bench/run.sh builds it).
+# bench/count/boot.sh BOARD BUILD ROOT LOG MARKS [OFFSET_US]: one counting
+# boot of the board BOARD (arm: armmp-6.1, arm64: arm64-6.1) with BUILD's
+# programs, the files of ROOT added (bench/run.sh puts the peers and
+# /bench/config.sh there) and the group bench/guest/count.sh; the console
+# goes to LOG, the plugin's marks to MARKS. OFFSET_US (default 0) is the
+# board's sleep before its first window (see count.sh). Needs
+# build-bench/count/instruction_count.so (bench/run.sh builds it).
 #
 # The boot is made to repeat exactly, instruction for instruction:
 #   icount      -icount shift=5,sleep=off: the guest's clocks follow the
@@ -28,8 +29,11 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 project=$(cd "$here/../.." && pwd)
-[ $# -eq 5 ] || { echo "usage: bench/count/boot.sh BOARD BUILD ROOT LOG MARKS" >&2; exit 2; }
-board=$1 build=$2 root=$3 log=$4 marks=$5
+if [ $# -ne 5 ] && [ $# -ne 6 ]; then
+    echo "usage: bench/count/boot.sh BOARD BUILD ROOT LOG MARKS [OFFSET_US]" >&2
+    exit 2
+fi
+board=$1 build=$2 root=$3 log=$4 marks=$5 offset=${6:-0}
 case $board in
     # User space ends at 0xbf000000 on the 32-bit kernel, where its modules
     # (the simulated chip's among them) begin, below the kernel's own code.
@@ -55,4 +59,5 @@ host_clock= same_root=
 
 BOARD_QEMU_EXTRA=$qemu_extra BOARD_MACHINE_EXTRA=$machine_extra BOARD_APPEND_EXTRA=$append_extra \
 BOARD_HOST_CLOCK=$host_clock BOARD_SAME_ROOT=$same_root BOARD_EXTRA_ROOT=$root \
-    "$project/tests/board/boot.sh" --kernel "$kernel" "$build" "$project/bench/guest/count.sh" "$log"
+    "$project/tests/board/boot.sh" --kernel "$kernel" --set COUNT_OFFSET_US="$offset" \
+        "$build" "$project/bench/guest/count.sh" "$log"

@@ -63,7 +63,8 @@ debian=$(ls "$work"/qemu_*.debian.tar.* 2> /dev/null || true)
 if [ -n "$debian" ]; then
     mkdir -p "$work/debian"
     tar -xf "$debian" -C "$work/debian"
-    patched=$(cd "$work/debian" && grep -rl --include='*.patch' --include='*.diff' 'include/qemu/qemu-plugin.h' . || true)
+    patched=$(cd "$work/debian" &&
+              grep -rl --include='*.patch' --include='*.diff' 'include/qemu/qemu-plugin.h' . || true)
     if [ -n "$patched" ]; then
         echo "fetch_plugin_header.sh: Debian patches qemu-plugin.h ($patched); not handled" >&2
         exit 1
