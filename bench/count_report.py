@@ -17,7 +17,8 @@ separately for user space and the kernel: the empty window (0 edges)
 takes away what the marks and the quiet spell cost, the windows without a
 program on the line take away the injector's own work. First report, a
 later edge alone, start-up and idle are P's window less the same window
-without a program, for each start of P (COUNT_STARTS a boot).
+without a program, for each start of P (COUNT_STARTS a boot); the first
+report's extra is P's first-report window less its later-edge window.
 Exits 1 when evidence is missing or broken; it never judges the figures.
 """
 import argparse
@@ -96,9 +97,9 @@ class Boot:
                     raise Broken(f"{log}: no window {window} of {name}")
 
     def window_names(self):
-        names = ["idle"]
+        names = []
         for start in range(1, self.starts + 1):
-            names += [f"startup-{start}", f"first-{start}", f"later-{start}"]
+            names += [f"startup-{start}", f"first-{start}", f"later-{start}", f"idle-{start}"]
         for round_ in range(1, self.rounds + 1):
             names += [f"edges-{self.edges}-{round_}", f"edges-0-{round_}"]
         return names + [f"loss-{interval}" for interval in self.config["COUNT_LOSS_INTERVALS"].split()]
@@ -170,6 +171,10 @@ class Evidence:
         return max(sequence for _, _, sequence in mine) - (max(before) if before else 0)
 
 
+def plural(count, word):
+    return f"{count} {word}" if count == 1 else f"{count} {word}s"
+
+
 def spread(values, digits=0):
     """Median and range, or the one value."""
     if len(values) == 1 or min(values) == max(values):
@@ -195,33 +200,32 @@ def board_section(boots):
     per_edge = {name: [boot.per_edge(name, round_) for boot in boots for round_ in range(1, boot.rounds + 1)]
                 for name in names}
     samples = len(per_edge[names[0]])
-    sampled = (f"median (range) of {samples}: {len(boots)} boots × {first.rounds} rounds" if samples > 1
-               else "1")
+    sampled = (f"median (range) of {samples}: {plural(len(boots), 'boot')} × {plural(first.rounds, 'round')}"
+               if samples > 1 else "1")
     for part in PARTS:
         add(f"Instructions per edge, {PART_TITLES[part]} ({first.edges} edges "
             f"{interval_text(int(first.config['COUNT_INTERVAL_US']))})",
             {name: [sample[part] for sample in per_edge[name]] for name in names}, sampled)
-    per_boot = f"median (range) of {len(boots)} boots" if len(boots) > 1 else "1"
     starts = len(boots) * first.starts
-    per_start = (f"median (range) of {starts}: {len(boots)} boots × {first.starts} starts" if starts > 1
-                 else "1")
+    per_start = (f"median (range) of {starts}: {plural(len(boots), 'boot')} × {plural(first.starts, 'start')}"
+                 if starts > 1 else "1")
 
     def started(name, window, part):
         return [sample[part] for boot in boots for sample in boot.each_start(name, window)]
 
-    add("One later edge in a window of its own, total (to set beside the row above)",
+    add("One later edge in a window of its own, total (beside the row above)",
         {name: started(name, "later", "total") for name in names}, per_start)
     for part in PARTS:
         add(f"First report, {PART_TITLES[part]}", {name: started(name, "first", part) for name in names}, per_start)
-    add("First report ÷ an edge of the burst (total)",
-        {name: [value / statistics.median(sample["total"] for sample in per_edge[name])
-                for value in started(name, "first", "total")] for name in names}, per_start, 1)
+    add("First report less a later edge in a window of its own (total)",
+        {name: [boot.windows[(name, f"first-{start}")]["total"] - boot.windows[(name, f"later-{start}")]["total"]
+                for boot in boots for start in range(1, boot.starts + 1)] for name in names}, per_start)
     for part in PARTS:
         add(f"Start-up until the line is held and the program waits, {PART_TITLES[part]}",
             {name: started(name, "startup", part) for name in names}, per_start)
     for part in PARTS:
         add(f"{first.config['COUNT_IDLE_SECONDS']} s without edges, {PART_TITLES[part]}",
-            {name: [boot.less_none(name, "idle")[part] for boot in boots] for name in names}, per_boot)
+            {name: started(name, "idle", part) for name in names}, per_start)
     loss_edges = int(first.config["COUNT_LOSS_EDGES"])
     for interval in first.config["COUNT_LOSS_INTERVALS"].split():
         cells = {}
@@ -263,9 +267,23 @@ def board_section(boots):
         table.append("| " + " | ".join([figure] + values + ratios + [samples_text]) + " |")
 
     injector = [boot.injector(round_) for boot in boots for round_ in range(1, boot.rounds + 1)]
-    notes = [f"The injector's own work, taken away above (toggle-line writing the pull file, nothing on the line):"
-             f" {spread([sample['user'] for sample in injector])[0]} user and"
+    notes = [f"The injector's own work, taken away above (the helper writing the pull file as toggle-line does,"
+             f" nothing on the line): {spread([sample['user'] for sample in injector])[0]} user and"
              f" {spread([sample['kernel'] for sample in injector])[0]} kernel instructions per edge."]
+    background = []
+    for window, title in (("first", "first edge"), ("later", "later edge"), ("startup", "start-up"),
+                          ("idle", "idle")):
+        kernel = [boot.windows[("none", f"{window}-{start}")]["kernel"]
+                  for boot in boots for start in range(1, boot.starts + 1)]
+        if len(kernel) > 1:
+            background.append(f"{title} {fmt(max(kernel) - min(kernel))}")
+    if background:
+        notes.append("The same windows without a program differ among themselves, in kernel instructions (highest"
+                     " less lowest): " + ", ".join(background) + ". That is the kernel's background work (timers,"
+                     " deferred work done when the CPU wakes), which a program's own earlier work changes too, so"
+                     " its windows differ more (the ranges): a single window's figure is no more exact than that,"
+                     " hence the medians. A program that waits in a read costs nothing in 10 s; the kernel's"
+                     " figure there is background alone.")
     if held_back:
         which = sorted({TITLES.get(name, name) for name, _ in held_back})
         notes.append("‡ Not every report of these windows was out when they ended (" + ", ".join(which) +
@@ -324,7 +342,9 @@ def main():
         " no wall clock from this machine, `-M virt,dtb-randomness=off`, `norandmaps`, and a root"
         " archive that is the same bytes every time (see bench/count/boot.sh). Each boot sleeps a"
         f" different offset before its first window ({', '.join(str(offset) for offset in offsets)} µs),"
-        " so that the kernel's timer ticks fall elsewhere; the ranges show how much that moves the figures.",
+        " so that the kernel's background work falls elsewhere; the ranges show how much that moves the"
+        " figures. Every window starts 100 µs after a multiple of 20 ms, just after a timer tick, so that"
+        " a tick within a short window's first milliseconds is no matter of chance.",
         f"Per edge: {config['COUNT_EDGES']} edges {interval_text(int(config['COUNT_INTERVAL_US']))}"
         f" ({config['COUNT_ROUNDS']} rounds a boot), less a window of no edges and less the same two"
         " windows without a program on the line, divided by the edges. The kernel's part is all that the"
@@ -334,9 +354,10 @@ def main():
         f" {config['COUNT_START_MS']} ms after a start) and one look at the output file or the line, whatever"
         " the program did: no wait costs a slower program more.",
         "First report: the first edge of a fresh program (linewatch loads its zone then), less the same"
-        " window without a program. Start-up: from the shell's fork to the end of the quiet spell"
-        f" ({config['COUNT_START_MS']} ms), less the window without a program. Idle: the program waiting"
-        f" through {config['COUNT_IDLE_SECONDS']} s without edges.",
+        " window without a program; a later edge alone is the next edge, measured the same way. Start-up:"
+        f" from the shell's fork to the end of the quiet spell ({config['COUNT_START_MS']} ms), less the"
+        " window without a program. Idle: the program waiting through"
+        f" {config['COUNT_IDLE_SECONDS']} s without edges, after each start.",
         f"Edges reported: a burst of {config['COUNT_LOSS_EDGES']} edges with the program running since its"
         " start; its lines of the burst are counted after further edges have flushed any buffer. gpiomon's"
         " events carry no numbers.",

@@ -8,9 +8,9 @@
 #   first-S     one edge, the first the program reports, and a quiet spell
 #               of COUNT_SETTLE_MS
 #   later-S     the next edge the same way
+#   idle-S      COUNT_IDLE_SECONDS without edges
 #   edges-N-R   N edges COUNT_INTERVAL_US apart and the quiet spell, N each
 #               of COUNT_EDGES and 0, in round R of COUNT_ROUNDS
-#   idle        COUNT_IDLE_SECONDS without edges
 #   loss-I      COUNT_LOSS_EDGES edges I µs apart (each of
 #               COUNT_LOSS_INTERVALS) and the quiet spell; then a fence of
 #               further edges flushes what the program holds back, and its
@@ -119,7 +119,7 @@ edge_window() {  # edge_window NAME LABEL EDGES INTERVAL_US [release]
 }
 
 # Start S of the program NAME, whose windows are labelled ID: its
-# start-up, first and a later report.
+# start-up, first and a later report, and a spell without edges.
 start_window() {  # start_window ID S NAME
     local held now
     echo "$TOGGLE_RELEASE" > "$PULL17"
@@ -139,6 +139,10 @@ start_window() {  # start_window ID S NAME
     fi
     edge_window "$1" "first-$2" 1 0
     edge_window "$1" "later-$2" 1 0 release
+    helper align 20000 100
+    helper mark "$1 idle-$2 begin"
+    helper quiet $((COUNT_IDLE_SECONDS * 1000)) "$OUT"
+    helper mark "$1 idle-$2 end"
 }
 
 count_program() {  # count_program NAME ID
@@ -161,11 +165,6 @@ count_program() {  # count_program NAME ID
         done
         round=$((round + 1))
     done
-
-    helper align 20000 100
-    helper mark "$id idle begin"
-    helper quiet $((COUNT_IDLE_SECONDS * 1000)) "$OUT"
-    helper mark "$id idle end"
 
     for interval in $COUNT_LOSS_INTERVALS; do
         edge_window "$id" "loss-$interval" "$COUNT_LOSS_EDGES" "$interval"
