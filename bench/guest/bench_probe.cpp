@@ -26,6 +26,14 @@
 //       report of an edge the kernel stamped at or after SINCE_NS; prints
 //       "fence pairs=N seen=0|1". Every report before that line is out.
 // For counting instructions (bench/guest/count.sh):
+//   bench-probe seed-random
+//       credits the kernel's random pool with 512 bits of a fixed seed
+//       (RNDADDENTROPY), so that its generator is ready at once, as on a
+//       board with a hardware generator, and the same at every boot;
+//       prints "ready=1" once getrandom no longer blocks. Until then each
+//       random number costs the arm64 kernel a key erasure, and it takes
+//       one for every system call (the stack offset it randomises): some
+//       20,000 instructions a call, for minutes after boot
 //   bench-probe serve
 //       the counting's helper, kept running so that a window needs no new
 //       process of its own: reads commands from standard input, one a line,
@@ -65,7 +73,9 @@
 #include <fcntl.h>
 #include <linux/gpio.h>
 #include <signal.h>
+#include <linux/random.h>
 #include <sys/ioctl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -400,6 +410,23 @@ void toggle(const std::string& path, long long count, long long intervalUs, cons
     ::close(pull);
 }
 
+int seedRandom() {
+    // struct rand_pool_info: the bits credited, the bytes, then the bytes.
+    constexpr int bytes = 64;
+    alignas(rand_pool_info) unsigned char request[sizeof(rand_pool_info) + bytes]{};
+    auto* info = reinterpret_cast<rand_pool_info*>(request);
+    info->entropy_count = 8 * bytes;
+    info->buf_size = bytes;
+    for (std::size_t i = 0; i < bytes; ++i) request[sizeof(rand_pool_info) + i] = static_cast<unsigned char>(i * 151 + 7);
+    const int fd = ::open("/dev/random", O_WRONLY | O_CLOEXEC);
+    if (fd < 0) die("/dev/random");
+    if (::ioctl(fd, RNDADDENTROPY, request) != 0) die("RNDADDENTROPY");
+    ::close(fd);
+    std::uint8_t probe = 0;
+    std::printf("ready=%d\n", ::getrandom(&probe, 1, GRND_NONBLOCK) == 1 ? 1 : 0);
+    return 0;
+}
+
 int serve() {
     char request[512];
     while (std::fgets(request, sizeof request, stdin) != nullptr) {
@@ -496,11 +523,12 @@ int main(int argc, char** argv) {
     if (command == "sample" && argc == 4) return sample(parseNumber(argv[2]), parseNumber(argv[3]));
     if (command == "files" && argc == 3) return files(parseNumber(argv[2]));
     if (command == "serve" && argc == 2) return serve();
+    if (command == "seed-random" && argc == 2) return seedRandom();
     if (command == "fence" && argc == 7) {
         return fence(argv[2], argv[3], parseNumber(argv[4]), parseNumber(argv[5]), parseNumber(argv[6]));
     }
     std::fprintf(stderr,
                  "usage: bench-probe child PPID | now | stat PID | settle PID QUIET_MS MAX_MS | sample PID INTERVAL_MS |"
-                 " files PID | fence PULL_FILE RUN_FILE SINCE_NS MAX_PAIRS INTERVAL_US | serve\n");
+                 " files PID | fence PULL_FILE RUN_FILE SINCE_NS MAX_PAIRS INTERVAL_US | seed-random | serve\n");
     return 125;
 }

@@ -45,9 +45,12 @@
 #            from=<bytes> bytes=<bytes>", for a start "held=0|1", for the
 #            bursts the fence's result and "since=<monotonic ns>"
 #   out, err the program's output, of all its starts
-# Before the counted windows every program runs once with a few edges, so
-# that no program pays for what the kernel sets up the first time a line
-# is requested.
+# Before the counted windows the kernel's random generator gets a fixed
+# seed (bench-probe seed-random): unseeded, it makes every system call of
+# the arm64 kernel some 20,000 instructions dearer until interrupts have
+# fed it enough, minutes into the counting. Then every program runs once
+# with a few edges, so that no program pays for what the kernel sets up
+# the first time a line is requested.
 . /bench/config.sh
 
 OUT=/tmp/count.out
@@ -201,6 +204,7 @@ scenario_counting() {
     local name place=0 status=0
     keep_text config "$(cat /bench/config.sh)
 COUNT_OFFSET_US=${COUNT_OFFSET_US:-0}"
+    keep_text random "$(bench-probe seed-random)"
     warm_up
     start_helper
     usleep "${COUNT_OFFSET_US:-0}"
