@@ -417,7 +417,9 @@ int seedRandom() {
     auto* info = reinterpret_cast<rand_pool_info*>(request);
     info->entropy_count = 8 * bytes;
     info->buf_size = bytes;
-    for (std::size_t i = 0; i < bytes; ++i) request[sizeof(rand_pool_info) + i] = static_cast<unsigned char>(i * 151 + 7);
+    for (std::size_t i = 0; i < bytes; ++i) {
+        request[sizeof(rand_pool_info) + i] = static_cast<unsigned char>(i * 151 + 7);
+    }
     const int fd = ::open("/dev/random", O_WRONLY | O_CLOEXEC);
     if (fd < 0) die("/dev/random");
     if (::ioctl(fd, RNDADDENTROPY, request) != 0) die("RNDADDENTROPY");
