@@ -133,6 +133,10 @@ run_program() {  # run_program NAME KIND LABEL [ARG]...
 scenario_in_turn() {
     local name interval run
     keep_text config "$(cat /bench/config.sh)"
+    # The kernel's random generator seeded, as a board's own is within its
+    # first minutes: unseeded, every system call on the arm64 kernel draws
+    # from it the slow way.
+    keep_text random "$(bench-probe seed-random)"
     for name in $PROGRAMS; do
         run_program "$name" idle idle || return
     done
