@@ -6,6 +6,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/build.sh > /dev/null
-echo "Starting the board (the first run also prepares its kernel and modules)..."
-exec tests/board/boot.sh build-arm tests/board/demo/button.sh
+echo "== Installing what the demo needs (only what is missing)"
+scripts/install-packages.sh --for build --for board
+# Only the executable and the board's tools, without the unit tests.
+echo "== Building linewatch and the board's tools for 32-bit ARM (build-demo)"
+cmake -S . -B build-demo -DCMAKE_BUILD_TYPE=Release -DLINEWATCH_TESTS=OFF -DLINEWATCH_GUEST_TOOLS=ON \
+      -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/arm-linux-gnueabi.cmake" > /dev/null
+cmake --build build-demo -j "$(nproc)"
+echo "== Starting the board (the first run also prepares its kernel and modules, about a minute)"
+exec tests/board/boot.sh build-demo tests/board/demo/button.sh

@@ -1,31 +1,42 @@
 #!/usr/bin/env bash
-# The whole test suite, from a fresh Debian 12 machine: installs what it
-# needs, builds for the host, 32-bit ARM and aarch64, and runs every test:
-# the unit tests, size budgets, the executables on this host and under
-# qemu-user, the manual page, each ARM build's unit tests under qemu-user
-# (the 32-bit ones on an ARMv6 CPU), the acceptance scenarios on the
-# emulated boards, the release packages (reproducible, lintian-clean,
-# installable), the unit tests again under the sanitizers, each fuzzer for a
-# minute, and the benchmark in its short mode (which fails only if it
-# cannot measure).
-#
-# Steps that wait more than they compute run beside those that compute:
-# the boards' kernels are fetched while the builds run, and the packages'
-# boards watch their minutes while the sanitizers build. Each step's start
-# is printed with the seconds since the start.
+# scripts/test.sh [STEP]: the test suite from a fresh Debian 12 machine. It
+# installs what the step needs, builds what it tests, and runs it; a step
+# builds what it needs itself, so any one can be run alone. The steps, in
+# the order the whole run (the default, `all`) takes them:
+#   quick       the host build and its tests: unit tests, the executable, the
+#               manual page, and that every board scenario has a judge
+#   arm         the ARM builds: their unit tests under qemu-user (the 32-bit
+#               ones on an ARMv6 CPU), size budgets, both executables under
+#               qemu-user
+#   boards      the acceptance scenarios on the emulated boards
+#   packages    the release files: reproducible, lintian-clean, installable
+#   sanitizers  the unit tests under AddressSanitizer with
+#               UndefinedBehaviorSanitizer, and ThreadSanitizer
+#   fuzzers     each fuzzer for a minute
+#   bench       the benchmark in its short mode (fails only if it cannot
+#               measure)
+# In the whole run, steps that wait more than they compute run beside those
+# that compute: the boards' kernels are prepared while the builds run, and
+# the packages' boards watch their minutes while the sanitizers build. Each
+# step's start is printed with the seconds since the start.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$(date +%s)
 jobs=$(nproc)
 logs=build-logs
+steps="quick arm boards packages sanitizers fuzzers bench"
+wanted=${1:-all}
+[ "$wanted" = all ] && wanted=$steps
+for name in $wanted; do
+    case " $steps " in
+        *" $name "*) ;;
+        *) echo "usage: scripts/test.sh [all|${steps// /|}]" >&2; exit 2 ;;
+    esac
+done
+
 step() {
     echo "== $(( $(date +%s) - started )) s: $*"
 }
-
-step "Installing what the tests need"
-scripts/install-packages.sh --for build --for board --for packaging --for fuzz --for bench
-rm -rf "$logs"
-mkdir -p "$logs"
 
 # in_background NAME COMMAND...: runs a step beside the others, into its log.
 in_background() {
@@ -46,31 +57,100 @@ finish() {
     fi
 }
 
-step "Preparing the boards' kernels, in the background"
-in_background prepare-boards tests/board/prepare.sh --all
+# Each tree is built once per run, by the first step that needs it.
+built=" "
+build() {
+    local tree
+    for tree in "$@"; do
+        case $built in *" $tree "*) continue ;; esac
+        scripts/build.sh "$tree"
+        built="$built$tree "
+    done
+}
 
-step "Building"
-scripts/build.sh
-file build/linewatch build-arm/linewatch build-arm64/linewatch
+step_quick() {
+    step "quick: building for this machine"
+    build host
+    step "quick: unit tests, the executable, the manual page, scenarios and judges"
+    ctest --test-dir build --output-on-failure -j "$jobs" -LE '^(board|arm)$'
+}
 
-step "Unit tests, size budgets, the executables and the manual page"
-ctest --test-dir build --output-on-failure -j "$jobs" -LE board
-ctest --test-dir build-arm --output-on-failure -j "$jobs"
-ctest --test-dir build-arm64 --output-on-failure -j "$jobs"
+step_arm() {
+    step "arm: building for 32-bit ARM and aarch64"
+    build host arm arm64
+    file build/linewatch build-arm/linewatch build-arm64/linewatch
+    step "arm: the ARM executables under qemu-user, size budgets, the ARM unit tests"
+    ctest --test-dir build --output-on-failure -j "$jobs" -L '^arm$'
+    ctest --test-dir build-arm --output-on-failure -j "$jobs"
+    ctest --test-dir build-arm64 --output-on-failure -j "$jobs"
+}
 
-finish prepare-boards
-# A board waits for its clock, its minute and its toggling button more than
-# it computes: twice as many boards as processors keep the processors busy.
-step "The acceptance scenarios on the emulated boards"
-ctest --test-dir build --output-on-failure -j "$((2 * jobs))" -L board
+step_boards() {
+    build host arm arm64
+    if [ -f "$logs/prepare-boards.pid" ]; then
+        finish prepare-boards
+    else
+        step "boards: preparing the boards' kernels"
+        tests/board/prepare.sh --all
+    fi
+    # A board waits for its clock, its minute and its toggling button more
+    # than it computes: twice as many boards as processors keep the
+    # processors busy.
+    step "boards: the acceptance scenarios on the emulated boards"
+    ctest --test-dir build --output-on-failure -j "$((2 * jobs))" -L '^board$'
+}
 
-# The release files: reproducible, lintian-clean, installable.
-in_background packages scripts/check-packages.sh
-step "The unit tests under the sanitizers"
-scripts/sanitized-tests.sh
-finish packages
-step "The fuzzers"
-scripts/fuzz.sh
-step "The benchmark, short"
-bench/run.sh --short
-step "All passed"
+step_packages() {
+    build arm arm64
+    step "packages: the release files"
+    scripts/check-packages.sh
+}
+
+step_sanitizers() {
+    step "sanitizers: the unit tests under the sanitizers"
+    scripts/sanitized-tests.sh
+}
+
+step_fuzzers() {
+    step "fuzzers: each fuzzer for ${FUZZ_SECONDS:-60} s"
+    scripts/fuzz.sh
+}
+
+step_bench() {
+    step "bench: the benchmark, short"
+    bench/run.sh --short
+}
+
+parts=(--for build)
+for name in $wanted; do
+    case $name in
+        boards) parts+=(--for board) ;;
+        packages) parts+=(--for packaging --for board) ;;
+        fuzzers) parts+=(--for fuzz) ;;
+        bench) parts+=(--for board --for bench) ;;
+    esac
+done
+step "Installing what the tests need"
+scripts/install-packages.sh "${parts[@]}"
+rm -rf "$logs"
+mkdir -p "$logs"
+
+if [ "$wanted" = "$steps" ]; then
+    # The whole run: the quick step first, then the rest, with the waiting
+    # work beside the computing.
+    step "Preparing the boards' kernels, in the background"
+    in_background prepare-boards tests/board/prepare.sh --all
+    step_quick
+    step_arm
+    step_boards
+    in_background packages step_packages
+    step_sanitizers
+    finish packages
+    step_fuzzers
+    step_bench
+else
+    for name in $wanted; do
+        "step_$name"
+    done
+fi
+step "All passed: $wanted"
