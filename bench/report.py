@@ -369,8 +369,9 @@ class Board:
                     if len(out) < expected:
                         held_back.add((name, "first" if label.startswith("first-") else "edge"))
         for key, (title, cells, samples_text) in self.rows.items():
+            kind, _, part = key.partition("-")
             for name in names:
-                if (name, key.split("-")[0]) in held_back and key.split("-")[1] in PARTS:
+                if (name, kind) in held_back and part in PARTS:
                     text, value = cells[name]
                     cells[name] = (text + " ‡", value)
         if held_back:
