@@ -170,10 +170,10 @@ class Evidence:
         self.reports = read_reports(self.out)
 
         memory = text_of(kept, name + ".memory")
-        match = re.search(r"VmHWM:\s+(\d+) kB", memory)
+        match = re.search(r"^Rss:\s+(\d+) kB", memory, re.M)
         if not match:
-            raise Broken(f"no VmHWM of {name} in {memory!r}")
-        self.peak_kib = int(match.group(1))
+            raise Broken(f"no Rss of {name} in {memory!r}")
+        self.rss_kib = int(match.group(1))
         total = re.search(r"^total (\d+)$", text_of(kept, name + ".files"), re.M)
         if not total:
             raise Broken(f"no total of the files {name} maps")
@@ -389,8 +389,8 @@ class Board:
                 raise Broken(f"{name} mapped files of different sizes in different boots: {sorted(sizes)}")
         self.add("bytes", "Bytes on the board (executable, libraries, loader)",
                  {name: (fmt(first.evidence[name].bytes), first.evidence[name].bytes) for name in names}, "1")
-        self.add_spread("peak", "Peak resident memory (VmHWM, KiB) from the last start through the bursts",
-                        {name: [boot.evidence[name].peak_kib for boot in boots] for name in names}, per_boot)
+        self.add_spread("rss", "Resident memory after the bursts (Rss, KiB)",
+                        {name: [boot.evidence[name].rss_kib for boot in boots] for name in names}, per_boot)
         cells = {}
         for name in names:
             figures = [boot.evidence[name].syscalls_per_edge() for boot in boots]
@@ -476,7 +476,7 @@ def summary(boards):
     rows += [(f"of which user space, {across}", [cell("edge-user", name) for name, _ in peers]),
              (f"System calls per edge, {across}", [cell("syscalls", name) for name, _ in peers]),
              (f"Bytes on the board (executable, libraries, loader), {across}", [cell("bytes", name) for name, _ in peers]),
-             (f"Peak resident memory, {across}", [cell("peak", name) for name, _ in peers])]
+             (f"Resident memory after the bursts, {across}", [cell("rss", name) for name, _ in peers])]
     lines = ["| linewatch ÷ | " + " | ".join(title for _, title in peers) + " |",
              "|---|" + "---:|" * len(peers)]
     lines += ["| " + " | ".join([title] + cells) + " |" for title, cells in rows]
@@ -533,8 +533,9 @@ def main():
         " less the same window without a program; a later edge alone is the next edge, measured the same way."
         f" Start-up: from the shell's fork to the end of a quiet spell of {config['COUNT_START_MS']} ms. Idle:"
         f" {config['COUNT_IDLE_SECONDS']} s without edges, after each start.",
-        "Bytes: the files the running program maps (executable, libraries, loader). Peak resident memory: the"
-        " program's VmHWM after the bursts of lost edges, since its last start.",
+        "Bytes: the files the running program maps (executable, libraries, loader). Resident memory: Rss from"
+        " the program's smaps_rollup after the bursts of lost edges; every file lies in memory on these boards"
+        " (the initramfs), and the kernel maps a file's pages 64 KiB at a time around a fault (fault-around).",
         "System calls: strace -f -c attached to a fresh start of the program after two edges (so the first"
         f" report's one-time work is not counted), over {config['COUNT_SYSCALL_EDGES']} edges, divided by the"
         " edges it reported; each call that comes at least once in ten edges is listed per edge. A program"

@@ -15,8 +15,8 @@
 #               COUNT_LOSS_INTERVALS) and the quiet spell; then a fence of
 #               further edges flushes what the program holds back, and its
 #               lines of the burst are counted on the host
-# After the bursts, unmarked, the program's peak resident memory since its
-# last start (VmHWM) and the files it maps. Then, once every program has
+# After the bursts, unmarked, the program's resident memory (which does not
+# shrink after them) and the files it maps. Then, once every program has
 # had its windows, each is started once more for its system calls: after
 # two edges (so the first report's one-time work is not among them)
 # strace -f -c counts them over COUNT_SYSCALL_EDGES edges
@@ -51,7 +51,7 @@
 #            from=<bytes> bytes=<bytes>", for a start "held=0|1", for the
 #            bursts the fence's result and "since=<monotonic ns>"
 #   out, err the program's output, of all its starts
-#   memory   VmHWM and VmRSS from /proc/PID/status after the bursts
+#   memory   /proc/PID/smaps_rollup after the bursts
 #   files    the files it maps: "<bytes> <path>" a line, then the total
 #   syscalls "t=<monotonic ns before the edges> since=<after them>" and
 #            the fence's result; syscalls.out its output; strace the
@@ -190,7 +190,10 @@ count_program() {  # count_program NAME ID
         fi
     done
     if [ -n "$PID" ]; then
-        keep_text "$name.memory" "$(grep -E '^Vm(HWM|RSS):' "/proc/$PID/status")"
+        # Its resident pages counted from its page tables: the 6.1 kernel's
+        # per-process counters (VmRSS, VmHWM) take a thread's pages in only
+        # every 64 page faults, and a static program makes fewer.
+        keep "$name.memory" "/proc/$PID/smaps_rollup"
         bench-probe files "$PID" > /tmp/count.files
         keep "$name.files" /tmp/count.files
     fi
