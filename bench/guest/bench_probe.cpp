@@ -1,39 +1,21 @@
-// bench-probe: what the benchmark reads from /proc about a watched program,
+// bench-probe: the counting's helper on the emulated board
+// (bench/guest/count.sh), what it reads from /proc about a watched program,
 // and the fence that tells when a program has written out a burst.
 //
-//   bench-probe stat PID
-//       one line: "cpu_ns=N ticks=N ctxsw=N threads=N minflt=N", summed
-//       over every thread of the process: time on the CPU from schedstat,
-//       utime+stime in clock ticks, voluntary plus involuntary context
-//       switches, and the process's minor page faults since it started
-//   bench-probe settle PID QUIET_MS MAX_MS
-//       waits until the process has used no CPU for QUIET_MS (at most
-//       MAX_MS), then prints the stat line
-//   bench-probe sample PID INTERVAL_MS
-//       reads Rss and Pss from /proc/PID/smaps_rollup every INTERVAL_MS
-//       until SIGTERM or the process ends, then prints
-//       "samples=N peak_rss_kb=N peak_pss_kb=N"
 //   bench-probe files PID
 //       the files mapped into the process, one "<bytes> <path>" a line,
 //       then "total <bytes>"
-//   bench-probe child PPID
-//       the process id of a child of PPID (waits for one up to 10 s)
-//   bench-probe now
-//       the monotonic clock in nanoseconds
 //   bench-probe fence PULL_FILE RUN_FILE SINCE_NS MAX_PAIRS INTERVAL_US
 //       presses and releases the simulated button (pairs of edges,
-//       INTERVAL_US apart) until RUN_FILE, the output of timed-run, holds a
+//       INTERVAL_US apart) until RUN_FILE, the program's output, holds a
 //       report of an edge the kernel stamped at or after SINCE_NS; prints
 //       "fence pairs=N seen=0|1". Every report before that line is out.
-// For counting instructions (bench/guest/count.sh):
 //   bench-probe seed-random
 //       credits the kernel's random pool with 512 bits of a fixed seed
 //       (RNDADDENTROPY), so that its generator is ready at once, as on a
 //       board with a hardware generator, and the same at every boot;
-//       prints "ready=1" once getrandom no longer blocks. Until then each
-//       random number costs the arm64 kernel a key erasure, and it takes
-//       one for every system call (the stack offset it randomises): some
-//       20,000 instructions a call, for minutes after boot
+//       prints "ready=1" once getrandom no longer blocks (why:
+//       bench/count/boot.sh)
 //   bench-probe serve
 //       the counting's helper, kept running so that a window needs no new
 //       process of its own: reads commands from standard input, one a line,
@@ -69,10 +51,8 @@
 //                                  in its first few milliseconds
 //         now                      answers "t=N", the monotonic clock in ns
 //       Each command costs the same whatever it finds.
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/gpio.h>
-#include <signal.h>
 #include <linux/random.h>
 #include <sys/ioctl.h>
 #include <sys/random.h>
@@ -121,120 +101,6 @@ void sleepMilliseconds(long long milliseconds) {
     timespec span{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1'000'000};
     while (::nanosleep(&span, &span) != 0 && errno == EINTR) {
     }
-}
-
-std::optional<std::string> readFile(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) return std::nullopt;
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-struct Usage {
-    long long cpuNs = 0;
-    long long ticks = 0;
-    long long switches = 0;
-    int threads = 0;
-    long long minorFaults = 0;
-    bool alive = false;
-};
-
-// The value after "Name:" in a /proc status-style text, or 0.
-long long field(const std::string& text, std::string_view name) {
-    const std::size_t at = text.find(name);
-    if (at == std::string::npos) return 0;
-    return std::strtoll(text.c_str() + at + name.size(), nullptr, 10);
-}
-
-Usage usageOf(long long pid) {
-    Usage usage;
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR* directory = ::opendir(tasks.c_str());
-    if (directory == nullptr) return usage;
-    while (const dirent* entry = ::readdir(directory)) {
-        if (entry->d_name[0] == '.') continue;
-        const std::string task = tasks + "/" + entry->d_name;
-        const auto schedstat = readFile(task + "/schedstat");
-        const auto stat = readFile(task + "/stat");
-        const auto status = readFile(task + "/status");
-        if (!schedstat || !stat || !status) continue;  // the thread just ended
-        usage.alive = true;
-        ++usage.threads;
-        usage.cpuNs += std::strtoll(schedstat->c_str(), nullptr, 10);
-        // Fields after the command name in parentheses: utime is the 14th
-        // field of the line, stime the 15th.
-        const std::size_t close = stat->rfind(')');
-        if (close != std::string::npos) {
-            std::istringstream fields(stat->substr(close + 2));
-            std::string word;
-            for (int number = 3; fields >> word; ++number) {
-                if (number == 14 || number == 15) usage.ticks += std::strtoll(word.c_str(), nullptr, 10);
-            }
-        }
-        usage.switches += field(*status, "\nvoluntary_ctxt_switches:");
-        usage.switches += field(*status, "\nnonvoluntary_ctxt_switches:");
-    }
-    ::closedir(directory);
-    // The process's own line counts the faults of all its threads, also of
-    // those that have ended: the 10th field.
-    if (const auto stat = readFile("/proc/" + std::to_string(pid) + "/stat")) {
-        const std::size_t close = stat->rfind(')');
-        if (close != std::string::npos) {
-            std::istringstream fields(stat->substr(close + 2));
-            std::string word;
-            for (int number = 3; fields >> word; ++number) {
-                if (number == 10) usage.minorFaults = std::strtoll(word.c_str(), nullptr, 10);
-            }
-        }
-    }
-    return usage;
-}
-
-void printUsage(const Usage& usage) {
-    std::printf("cpu_ns=%lld ticks=%lld ctxsw=%lld threads=%d minflt=%lld\n", usage.cpuNs, usage.ticks,
-                usage.switches, usage.threads, usage.minorFaults);
-}
-
-int settle(long long pid, long long quietMs, long long maxMs) {
-    const std::int64_t deadline = monotonicNow() + maxMs * 1'000'000;
-    Usage last = usageOf(pid);
-    std::int64_t quietSince = monotonicNow();
-    while (last.alive && monotonicNow() < deadline) {
-        sleepMilliseconds(quietMs / 4 + 1);
-        const Usage now = usageOf(pid);
-        if (!now.alive) break;
-        if (now.cpuNs != last.cpuNs) quietSince = monotonicNow();
-        last = now;
-        if (monotonicNow() - quietSince >= quietMs * 1'000'000) break;
-    }
-    printUsage(last);
-    return 0;
-}
-
-volatile sig_atomic_t stopRequested = 0;
-
-void requestStop(int) { stopRequested = 1; }
-
-int sample(long long pid, long long intervalMs) {
-    struct sigaction action {};
-    action.sa_handler = requestStop;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-    const std::string path = "/proc/" + std::to_string(pid) + "/smaps_rollup";
-    long long samples = 0, peakRss = 0, peakPss = 0;
-    while (!stopRequested) {
-        const auto rollup = readFile(path);
-        if (!rollup || rollup->empty()) break;
-        ++samples;
-        const long long rss = field(*rollup, "\nRss:");
-        const long long pss = field(*rollup, "\nPss:");
-        if (rss > peakRss) peakRss = rss;
-        if (pss > peakPss) peakPss = pss;
-        sleepMilliseconds(intervalMs);
-    }
-    std::printf("samples=%lld peak_rss_kb=%lld peak_pss_kb=%lld\n", samples, peakRss, peakPss);
-    return 0;
 }
 
 int files(long long pid) {
@@ -480,49 +346,8 @@ int serve() {
 
 }  // namespace
 
-// The first process found whose parent is parent, or 0 after 10 s.
-long long childOf(long long parent) {
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        DIR* directory = ::opendir("/proc");
-        if (directory == nullptr) die("/proc");
-        long long found = 0;
-        while (const dirent* entry = ::readdir(directory)) {
-            if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
-            const auto stat = readFile(std::string("/proc/") + entry->d_name + "/stat");
-            if (!stat) continue;
-            const std::size_t close = stat->rfind(')');
-            if (close == std::string::npos) continue;
-            // After ") " come the state and then the parent's id.
-            if (std::strtoll(stat->c_str() + close + 4, nullptr, 10) == parent) {
-                found = std::strtoll(entry->d_name, nullptr, 10);
-                break;
-            }
-        }
-        ::closedir(directory);
-        if (found != 0) return found;
-        sleepMilliseconds(50);
-    }
-    return 0;
-}
-
 int main(int argc, char** argv) {
     const std::string_view command = argc > 1 ? argv[1] : "";
-    if (command == "stat" && argc == 3) {
-        printUsage(usageOf(parseNumber(argv[2])));
-        return 0;
-    }
-    if (command == "child" && argc == 3) {
-        const long long child = childOf(parseNumber(argv[2]));
-        if (child == 0) return 1;
-        std::printf("%lld\n", child);
-        return 0;
-    }
-    if (command == "now" && argc == 2) {
-        std::printf("%lld\n", static_cast<long long>(monotonicNow()));
-        return 0;
-    }
-    if (command == "settle" && argc == 5) return settle(parseNumber(argv[2]), parseNumber(argv[3]), parseNumber(argv[4]));
-    if (command == "sample" && argc == 4) return sample(parseNumber(argv[2]), parseNumber(argv[3]));
     if (command == "files" && argc == 3) return files(parseNumber(argv[2]));
     if (command == "serve" && argc == 2) return serve();
     if (command == "seed-random" && argc == 2) return seedRandom();
@@ -530,7 +355,7 @@ int main(int argc, char** argv) {
         return fence(argv[2], argv[3], parseNumber(argv[4]), parseNumber(argv[5]), parseNumber(argv[6]));
     }
     std::fprintf(stderr,
-                 "usage: bench-probe child PPID | now | stat PID | settle PID QUIET_MS MAX_MS | sample PID INTERVAL_MS |"
-                 " files PID | fence PULL_FILE RUN_FILE SINCE_NS MAX_PAIRS INTERVAL_US | seed-random | serve\n");
+                 "usage: bench-probe files PID | fence PULL_FILE RUN_FILE SINCE_NS MAX_PAIRS INTERVAL_US |"
+                 " seed-random | serve\n");
     return 125;
 }

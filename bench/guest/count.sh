@@ -15,6 +15,12 @@
 #               COUNT_LOSS_INTERVALS) and the quiet spell; then a fence of
 #               further edges flushes what the program holds back, and its
 #               lines of the burst are counted on the host
+# After the bursts, unmarked, the program's resident memory (which does not
+# shrink after them) and the files it maps. Then, once every program has
+# had its windows, each is started once more for its system calls: after
+# two edges (so the first report's one-time work is not among them)
+# strace -f -c counts them over COUNT_SYSCALL_EDGES edges
+# COUNT_SYSCALL_INTERVAL_US apart; that run is counted by no window.
 # The marks, the edges and the quiet spells are the work of one helper that
 # runs all along (bench-probe serve), so that a window starts no process
 # but the program: the helper writes the pull file as toggle-line does,
@@ -45,10 +51,14 @@
 #            from=<bytes> bytes=<bytes>", for a start "held=0|1", for the
 #            bursts the fence's result and "since=<monotonic ns>"
 #   out, err the program's output, of all its starts
+#   memory   /proc/PID/smaps_rollup after the bursts
+#   files    the files it maps: "<bytes> <path>" a line, then the total
+#   syscalls "t=<monotonic ns before the edges> since=<after them>" and
+#            the fence's result; syscalls.out its output; strace the
+#            table strace -c wrote
 # Before the counted windows the kernel's random generator gets a fixed
-# seed (bench-probe seed-random): unseeded, it makes every system call of
-# the arm64 kernel some 20,000 instructions dearer until interrupts have
-# fed it enough, minutes into the counting. Then every program runs once
+# seed (bench-probe seed-random; why: bench/count/boot.sh, with the boot's
+# other settings that make it repeat). Then every program runs once
 # with a few edges, so that no program pays for what the kernel sets up
 # the first time a line is requested.
 . /bench/config.sh
@@ -179,11 +189,55 @@ count_program() {  # count_program NAME ID
             usleep $((COUNT_SETTLE_MS * 1000))
         fi
     done
+    if [ -n "$PID" ]; then
+        # Its resident pages counted from its page tables: the 6.1 kernel's
+        # per-process counters (VmRSS, VmHWM) take a thread's pages in only
+        # every 64 page faults, and a static program makes fewer.
+        keep "$name.memory" "/proc/$PID/smaps_rollup"
+        bench-probe files "$PID" > /tmp/count.files
+        keep "$name.files" /tmp/count.files
+    fi
     stop_counted
     keep "$name.windows" "$WINDOWS"
     keep_gz "$name.out" "$OUT"
     [ -n "$PID" ] && keep "$name.err" /tmp/count.err
     return 0
+}
+
+# The system calls of the program NAME over COUNT_SYSCALL_EDGES edges, under
+# strace, after two edges that leave its first report behind.
+trace_program() {  # trace_program NAME
+    local name=$1 tracer t since fence
+    echo "@@@ progress tracing the system calls of $name"
+    : > "$OUT"
+    : > /tmp/count.err
+    echo "$TOGGLE_RELEASE" > "$PULL17"
+    start_counted "$name"
+    if ! wait_line_held; then
+        echo "@@@ failed $name: line 17 was not held for the system calls"
+        stop_counted
+        return 1
+    fi
+    helper toggle "$PULL17" 2 "$COUNT_INTERVAL_US" "$TOGGLE_PRESS" "$TOGGLE_RELEASE"
+    helper quiet "$COUNT_START_MS" "$OUT"
+    rm -f /tmp/strace /tmp/tracer
+    /usr/bin/strace -f -c -o /tmp/strace -p "$PID" 7>&- 8<&- 2> /tmp/tracer &
+    tracer=$!
+    wait_until grep -q attached /tmp/tracer
+    helper now
+    t=$ANSWER
+    helper toggle "$PULL17" "$COUNT_SYSCALL_EDGES" "$COUNT_SYSCALL_INTERVAL_US" "$TOGGLE_PRESS" "$TOGGLE_RELEASE"
+    # Under strace the program is slow; its last edge's calls must be in.
+    helper quiet "$COUNT_START_MS" "$OUT"
+    helper now
+    since=${ANSWER#t=}
+    kill -INT "$tracer"
+    wait_bounded "$tracer" 30
+    fence=$(bench-probe fence "$PULL17" "$OUT" "$since" 400 2000)
+    stop_counted
+    keep_text "$name.syscalls" "$t since=$since $fence"
+    keep "$name.strace" /tmp/strace
+    keep_gz "$name.syscalls.out" "$OUT"
 }
 
 # Each program once, unmarked: its line requested and a few edges.
@@ -212,6 +266,11 @@ COUNT_OFFSET_US=${COUNT_OFFSET_US:-0}"
         count_program "$name" "p$place" || { status=1; break; }
         place=$((place + 1))
     done
+    if [ "$status" = 0 ]; then
+        for name in $PROGRAMS; do
+            trace_program "$name" || { status=1; break; }
+        done
+    fi
     stop_helper
     return "$status"
 }
