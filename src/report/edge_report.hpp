@@ -5,7 +5,8 @@
 
 #include "edge_event.hpp"
 #include "fixed_text.hpp"
-#include "wall_clock.hpp"
+#include "tzif.hpp"
+#include "wall_clock_reading.hpp"
 
 namespace linewatch {
 
@@ -25,8 +26,8 @@ EdgeReportLine edgeReportLine(const EdgeEvent& event, std::string_view wallClock
                               std::string_view spanText);
 
 // The whole report of an edge seen at the wall-clock reading now: its
-// line with the wall-clock text in the local time zone and the span text of
-// the kernel's timestamp. The first call sets up the local zone.
-EdgeReportLine localEdgeReport(const EdgeEvent& event, WallClockReading now);
+// line with the wall-clock text in the local time zone, which the caller
+// passes in, and the span text of the kernel's timestamp.
+EdgeReportLine localEdgeReport(const EdgeEvent& event, WallClockReading now, const Zone& zone);
 
 }  // namespace linewatch

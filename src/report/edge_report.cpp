@@ -34,8 +34,8 @@ EdgeReportLine edgeReportLine(const EdgeEvent& event, std::string_view wallClock
     return line;
 }
 
-EdgeReportLine localEdgeReport(const EdgeEvent& event, WallClockReading now) {
-    return edgeReportLine(event, localWallClockText(now).view(), spanText(event.timestamp).view());
+EdgeReportLine localEdgeReport(const EdgeEvent& event, WallClockReading now, const Zone& zone) {
+    return edgeReportLine(event, localWallClockText(now, zone).view(), spanText(event.timestamp).view());
 }
 
 }  // namespace linewatch
