@@ -142,7 +142,7 @@ constexpr std::array<std::string_view, 134> errorTexts = {
     "owner died",  // 130
     "state not recoverable",  // 131
     "operation not possible due to RF-kill",  // 132
-    "unknown error 133",  // 133, EHWPOISON: this is its text, not a placeholder
+    "unknown error 133",  // 133, EHWPOISON: printed as this text, not as "errno 133"
 };
 
 }  // namespace
