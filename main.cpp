@@ -8,6 +8,7 @@
 #include "console.hpp"
 #include "edge_report.hpp"
 #include "line_request.hpp"
+#include "local_zone.hpp"
 #include "malloc_arena.hpp"
 #include "monotonic_sleep.hpp"
 #include "process_setup.hpp"
@@ -47,9 +48,11 @@ void announceWatch() {
 }  // namespace
 
 // Runs on the line's event thread, once per edge, in the kernel's order.
+// The local zone is loaded at the first report, not at start-up: edges may
+// come as soon as the line is granted.
 void eventHandler(EdgeEvent event) {
     const WallClockReading now = readWallClock();  // first, so it is the moment of the report
-    printMessage(localEdgeReport(event, now).view());
+    printMessage(localEdgeReport(event, now, localZone()).view());
 }
 
 int main() {

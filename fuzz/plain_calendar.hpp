@@ -2,7 +2,7 @@
 // program writes and work out the days its zone rules name. Years are
 // counted one by one within 400-year cycles and months one by one within a
 // year, in 128 bits, on purpose unlike the era formulas of
-// src/civil_date.hpp, so that the two cannot share a mistake. Both fuzzers
+// src/base/civil_date.hpp, so that the two cannot share a mistake. Both fuzzers
 // use this one copy.
 #pragma once
 

@@ -23,7 +23,6 @@
 #include "temporary_directory.hpp"
 #include "tzif_builder.hpp"
 #include "unique_fd.hpp"
-#include "wall_clock_text.hpp"
 
 namespace linewatch {
 namespace {
@@ -318,7 +317,7 @@ int localZoneIsLoadedOnceForAllThreads() {
     if (::setenv("TZ", "UTC", 1) != 0) return 13;
     fs::remove(zonePath);
     if (&localZone() != seen.front() || localZone().offsetAt(0) != 18000) return 14;
-    if (localWallClockText({1583062496, 0}).view() != "2020-03-01T16:34:56+05:00") return 15;
+    if (localZone().offsetAt(1583062496) != 18000) return 15;
     return 0;
 }
 
@@ -327,49 +326,8 @@ int absoluteTzIsUtc() {
     const fs::path zonePath = root.path() / "Plus5";
     writeFile(zonePath, zoneBytes(18000));
     if (::setenv("TZ", zonePath.c_str(), 1) != 0) return 10;
-    if (localWallClockText({1583062496, 5}).view() != "2020-03-01T11:34:56.000000005Z") return 11;
+    if (localZone().offsetAt(1583062496) != 0) return 11;
     return 0;
-}
-
-// A zone whose table ends in 1916 and whose footer gives Central European
-// time since: each thread's texts follow the footer from year to year.
-int wallClockTextFollowsTheFooterAcrossYears() {
-    TemporaryDirectory root;
-    const fs::path zonePath = root.path() / "Central";
-    TzifFile file = TzifFile::of('2', {{3208, 0, 0}, {3600, 0, 4}}, {{-2422054408, 1}});
-    file.block64.abbreviations = file.block32.abbreviations = std::string("LMT\0CET\0", 8);
-    file.footer = "\nCET-1CEST,M3.5.0,M10.5.0/3\n";
-    writeFile(zonePath, tzifBytes(file));
-    if (::setenv("TZ", pathFromZoneDirectory(zonePath).c_str(), 1) != 0) return 10;
-
-    const struct {
-        std::int64_t seconds;
-        std::string_view text;
-    } readings[] = {
-        {1768478400, "2026-01-15T13:00:00+01:00"},
-        {2224749600, "2040-07-01T12:00:00+02:00"},
-        {1782907200, "2026-07-01T14:00:00+02:00"},
-        {2239185600, "2040-12-15T13:00:00+01:00"},
-        {-2422054409, "1893-03-31T23:59:59+00:53"},
-    };
-    int failures = 0;
-    const auto readAll = [&] {
-        for (const auto& reading : readings) {
-            if (localWallClockText({reading.seconds, 0}).view() != reading.text) ++failures;
-        }
-    };
-    readAll();
-    std::thread other(readAll);
-    other.join();
-    return failures == 0 ? 0 : 11;
-}
-
-TEST(LocalZoneInOwnProcess, WallClockTextFollowsTheFooterAcrossYears) {
-    if (!fs::is_directory(defaultZoneDirectories[0])) {
-        GTEST_SKIP() << "no " << defaultZoneDirectories[0] << " to name a file through";
-    }
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(::_exit(wallClockTextFollowsTheFooterAcrossYears()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(LocalZoneInOwnProcess, IsLoadedOnceForAllThreadsAndNeverAgain) {

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <thread>
 
-#include "wall_clock.hpp"
+#include "tzif_builder.hpp"
 
 namespace linewatch {
 namespace {
@@ -109,26 +111,35 @@ TEST(WallClockText, LengthStaysWithinTwentyToThirtyFiveBytesForFourDigitYears) {
     EXPECT_EQ(wallClockText({253402300799, 999999999}, -3540).size(), 35u);
 }
 
-// The reading is the system's real-time clock to the nanosecond: it lies
-// between two readings of std::chrono::system_clock taken around it. A
-// step of the clock between them could spoil one try, not ten.
-TEST(WallClock, ReadingIsTheRealTimeClock) {
-    const auto systemNow = [] {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   std::chrono::system_clock::now().time_since_epoch())
-            .count();
+// A zone whose table ends in 1916 and whose footer gives Central European
+// time since: the texts follow the footer from year to year, back and forth,
+// on each thread (each keeps its own year of the footer).
+TEST(LocalWallClockText, FollowsTheFooterAcrossYearsOnEveryThread) {
+    testing::TzifFile file = testing::TzifFile::of('2', {{3208, 0, 0}, {3600, 0, 4}}, {{-2422054408, 1}});
+    file.block64.abbreviations = file.block32.abbreviations = std::string("LMT\0CET\0", 8);
+    file.footer = "\nCET-1CEST,M3.5.0,M10.5.0/3\n";
+    const std::optional<Zone> zone = parseTzif(testing::tzifBytes(file));
+    ASSERT_TRUE(zone);
+
+    const struct {
+        std::int64_t seconds;
+        std::string_view text;
+    } readings[] = {
+        {1768478400, "2026-01-15T13:00:00+01:00"},
+        {2224749600, "2040-07-01T12:00:00+02:00"},
+        {1782907200, "2026-07-01T14:00:00+02:00"},
+        {2239185600, "2040-12-15T13:00:00+01:00"},
+        {-2422054409, "1893-03-31T23:59:59+00:53"},
     };
-    bool between = false;
-    for (int attempt = 0; attempt < 10 && !between; ++attempt) {
-        const std::int64_t before = systemNow();
-        const WallClockReading reading = readWallClock();
-        const std::int64_t after = systemNow();
-        ASSERT_GE(reading.nanoseconds, 0);
-        ASSERT_LT(reading.nanoseconds, 1000000000);
-        const std::int64_t read = reading.seconds * 1000000000 + reading.nanoseconds;
-        between = before <= read && read <= after;
-    }
-    EXPECT_TRUE(between);
+    const auto readAll = [&](const char* thread) {
+        for (const auto& reading : readings) {
+            EXPECT_EQ(localWallClockText({reading.seconds, 0}, *zone).view(), reading.text)
+                << reading.seconds << " on the " << thread << " thread";
+        }
+    };
+    readAll("main");
+    std::thread other(readAll, "other");
+    other.join();
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ namespace {
 
 // The texts for Linux error numbers 0 to 133, written out here rather than
 // taken from strerror so that the output is the same on every C library and
-// locale. An empty entry has no text of its own.
+// locale. An empty entry has no text of its own (see systemErrorText).
 constexpr std::array<std::string_view, 134> errorTexts = {
     "",  // 0
     "operation not permitted",  // 1
@@ -142,7 +142,7 @@ constexpr std::array<std::string_view, 134> errorTexts = {
     "owner died",  // 130
     "state not recoverable",  // 131
     "operation not possible due to RF-kill",  // 132
-    "unknown error 133",  // 133
+    "unknown error 133",  // 133, EHWPOISON: printed as this text, not as "errno 133"
 };
 
 }  // namespace

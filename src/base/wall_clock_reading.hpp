@@ -1,4 +1,5 @@
-// The system's real-time clock.
+// A moment on the system's real-time clock, as a plain value: the clock is
+// read in the system layer, the texts are made from it without it.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,5 @@ struct WallClockReading {
     std::int64_t seconds = 0;
     std::int32_t nanoseconds = 0;
 };
-
-WallClockReading readWallClock();
 
 }  // namespace linewatch

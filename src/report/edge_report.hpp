@@ -5,7 +5,10 @@
 
 #include "edge_event.hpp"
 #include "fixed_text.hpp"
-#include "wall_clock.hpp"
+#include "span_text.hpp"
+#include "tzif.hpp"
+#include "wall_clock_reading.hpp"
+#include "wall_clock_text.hpp"
 
 namespace linewatch {
 
@@ -25,8 +28,11 @@ EdgeReportLine edgeReportLine(const EdgeEvent& event, std::string_view wallClock
                               std::string_view spanText);
 
 // The whole report of an edge seen at the wall-clock reading now: its
-// line with the wall-clock text in the local time zone and the span text of
-// the kernel's timestamp. The first call sets up the local zone.
-EdgeReportLine localEdgeReport(const EdgeEvent& event, WallClockReading now);
+// line with the wall-clock text in the local time zone, which the caller
+// passes in, and the span text of the kernel's timestamp. Inline, so that
+// the zone costs the edge no more than one argument.
+inline EdgeReportLine localEdgeReport(const EdgeEvent& event, WallClockReading now, const Zone& zone) {
+    return edgeReportLine(event, localWallClockText(now, zone).view(), spanText(event.timestamp).view());
+}
 
 }  // namespace linewatch

@@ -1,8 +1,6 @@
 #include "edge_report.hpp"
 
 #include "field_width.hpp"
-#include "span_text.hpp"
-#include "wall_clock_text.hpp"
 
 namespace linewatch {
 
@@ -32,10 +30,6 @@ EdgeReportLine edgeReportLine(const EdgeEvent& event, std::string_view wallClock
     line.append(spanText);
     line.append(")\n");
     return line;
-}
-
-EdgeReportLine localEdgeReport(const EdgeEvent& event, WallClockReading now) {
-    return edgeReportLine(event, localWallClockText(now).view(), spanText(event.timestamp).view());
 }
 
 }  // namespace linewatch

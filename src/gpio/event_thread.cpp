@@ -11,6 +11,7 @@
 
 #include "console.hpp"
 #include "fixed_text.hpp"
+#include "process_setup.hpp"
 #include "retry_interrupted.hpp"
 #include "system_error_text.hpp"
 
@@ -98,11 +99,13 @@ bool lineGone(int error) {
 
 [[noreturn]] void dieOfWaitFailure(int number) {
     FixedText<128> message;
+    // "EpollWait" though the thread blocks in read, not epoll: the text is
+    // part of what the program prints, and stays as it is.
     message.append("linewatch: EpollWait unexpected error: ");
     message.append(systemErrorText(number).view());
     message.append('\n');
     printFailure(message.view());
-    ::_exit(2);
+    ::_exit(statusInternalFailure);
 }
 
 // Reads and delivers records until the line is gone. Returns to

@@ -2,7 +2,6 @@
 
 #include "civil_date.hpp"
 #include "constant_division.hpp"
-#include "local_zone.hpp"
 
 namespace linewatch {
 
@@ -60,12 +59,12 @@ WallClockText wallClockText(WallClockReading reading, std::int32_t offsetSeconds
     return text;
 }
 
-WallClockText localWallClockText(WallClockReading reading) {
+WallClockText localWallClockText(WallClockReading reading, const Zone& zone) {
     // After a zone file's last transition each thread keeps the footer
     // rule's current year, so its changes are worked out once a year, not
     // at every report.
     thread_local RuleYear footerYear;
-    return wallClockText(reading, localZone().offsetAt(reading.seconds, footerYear));
+    return wallClockText(reading, zone.offsetAt(reading.seconds, footerYear));
 }
 
 }  // namespace linewatch

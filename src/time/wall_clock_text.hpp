@@ -4,7 +4,8 @@
 #include <cstdint>
 
 #include "fixed_text.hpp"
-#include "wall_clock.hpp"
+#include "tzif.hpp"
+#include "wall_clock_reading.hpp"
 
 namespace linewatch {
 
@@ -26,8 +27,8 @@ using WallClockText = FixedText<64>;
 // Defined for every 64-bit second count and every offset.
 WallClockText wallClockText(WallClockReading reading, std::int32_t offsetSeconds);
 
-// The same in the process's local time zone (localZone()), which the first
-// call sets up.
-WallClockText localWallClockText(WallClockReading reading);
+// The same in the local time zone, which the caller has set up and passes
+// in (the program passes localZone(), loaded at its first report).
+WallClockText localWallClockText(WallClockReading reading, const Zone& zone);
 
 }  // namespace linewatch

@@ -1,0 +1,34 @@
+#include "wall_clock.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+
+namespace linewatch {
+namespace {
+
+// The reading is the system's real-time clock to the nanosecond: it lies
+// between two readings of std::chrono::system_clock taken around it. A
+// step of the clock between them could spoil one try, not ten.
+TEST(WallClock, ReadingIsTheRealTimeClock) {
+    const auto systemNow = [] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    bool between = false;
+    for (int attempt = 0; attempt < 10 && !between; ++attempt) {
+        const std::int64_t before = systemNow();
+        const WallClockReading reading = readWallClock();
+        const std::int64_t after = systemNow();
+        ASSERT_GE(reading.nanoseconds, 0);
+        ASSERT_LT(reading.nanoseconds, 1000000000);
+        const std::int64_t read = reading.seconds * 1000000000 + reading.nanoseconds;
+        between = before <= read && read <= after;
+    }
+    EXPECT_TRUE(between);
+}
+
+}  // namespace
+}  // namespace linewatch
