@@ -56,8 +56,9 @@ cp "$board"/modules/. "$root/lib/modules/" -r
 cp "$programs/linewatch" "$programs/linewatch-short-watch" "$programs/linewatch-20s-watch" "$tools"/* "$root/bin/"
 cp /usr/share/zoneinfo/Europe/Berlin "$root/usr/share/zoneinfo/Europe/"
 # Slim zone files (Slim/Berlin and others), whose footer rule gives today's
-# local time; zic is Debian's, from libc-bin.
-"$(command -v zic || echo /usr/sbin/zic)" -b slim -d "$root/usr/share/zoneinfo" "$here/../slim_zones.zi"
+# local time, from the zones the unit tests read too; zic is Debian's, from
+# libc-bin.
+"$(command -v zic || echo /usr/sbin/zic)" -b slim -d "$root/usr/share/zoneinfo" "$here/../tests/slim_zones.zi"
 cp "$here/guest/init.sh" "$root/init"
 cp "$here/guest/lib.sh" "$here/guest/check_cycle.awk" "$here/report_line.ere" "$root/scenarios/"
 cp "$group" "$root/scenarios/group.sh"
