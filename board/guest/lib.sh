@@ -180,14 +180,16 @@ keep_text() {  # keep_text LABEL TEXT
 
 # Keeps the run RUN: the files /tmp/RUN.out and /tmp/RUN.err that exist
 # (and removes them, so that a later run leaves its own), and STATUS, where
-# given, as RUN.status.
+# given, as RUN.status. The files are opened and unlinked, never stat'ed:
+# busybox, whose time is 32 bits wide, fails to stat a file written after
+# 2038.
 keep_ran() {  # keep_ran RUN [STATUS]
     local stream
     [ $# -lt 2 ] || keep_text "$1.status" "$2"
     for stream in out err; do
-        [ -e "/tmp/$1.$stream" ] || continue
+        { : < "/tmp/$1.$stream"; } 2> /dev/null || continue
         keep "$1.$stream" "/tmp/$1.$stream"
-        rm "/tmp/$1.$stream"
+        unlink "/tmp/$1.$stream"
     done
 }
 
