@@ -10,7 +10,8 @@ import sys
 from pathlib import Path
 
 sys.dont_write_bytecode = True  # no caches in the source tree
-from judge import HERE, judges  # noqa: E402
+from judge import HERE, judges  # noqa: E402  (it puts board/ on the path)
+from boards import read_boards  # noqa: E402
 
 SCENARIO = re.compile(r"^scenario_([a-z0-9_]+)\(\)", re.MULTILINE)
 BOARD = HERE.parent.parent / "board"
@@ -41,35 +42,27 @@ def scenario_faults(scenarios):
 
 
 def board_faults(board_list, scenarios):
+    try:
+        boards = read_boards(board_list)
+    except ValueError as error:
+        return [str(error)]
     faults = []
     kernels = re.search(r'^kernels="([^"]*)"', (BOARD / "prepare.sh").read_text(encoding="utf-8"), re.MULTILINE)
     kernels = kernels.group(1).split() if kernels else []
-    names = set()
-    for number, line in enumerate(board_list.read_text(encoding="utf-8").splitlines(), start=1):
-        if not line.strip() or line.startswith("#"):
-            continue
-        fields = line.split()
-        where = f"{board_list.name}:{number}"
-        if len(fields) < 5:
-            faults.append(f"{where}: fewer than five fields (board kernel executable groups left-out)")
-            continue
-        board, kernel, executable, groups, left_out, settings = *fields[:5], fields[5:]
-        if board in names:
-            faults.append(f"{where}: board {board} is listed twice")
-        names.add(board)
-        if kernel not in kernels:
-            faults.append(f"{where}: prepare.sh knows no kernel {kernel!r}")
-        if executable not in ("arm", "arm64"):
-            faults.append(f"{where}: executable {executable!r} is neither arm nor arm64")
-        groups = groups.split(",")
-        for group in groups:
+    for board in boards.values():
+        where = f"{board_list.name}:{board.line} ({board.name})"
+        if board.kernel not in kernels:
+            faults.append(f"{where}: prepare.sh knows no kernel {board.kernel!r}")
+        if board.executable not in ("arm", "arm64"):
+            faults.append(f"{where}: executable {board.executable!r} is neither arm nor arm64")
+        for group in board.groups:
             if group not in scenarios:
                 faults.append(f"{where}: no group scenarios/{group}.sh")
-        run = {scenario for group in groups for scenario in scenarios.get(group, [])}
-        for scenario in ([] if left_out == "-" else left_out.split(",")):
+        run = {scenario for group in board.groups for scenario in scenarios.get(group, [])}
+        for scenario in board.left_out:
             if scenario not in run:
                 faults.append(f"{where}: left-out scenario {scenario!r} is in none of the board's groups")
-        for setting in settings:
+        for setting in board.settings:
             if not re.fullmatch(r"[A-Z_][A-Z0-9_]*=\S*", setting):
                 faults.append(f"{where}: setting {setting!r} is not NAME=VALUE")
     return faults
