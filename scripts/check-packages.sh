@@ -176,14 +176,15 @@ fi
 
 # Each package's installed file, beside the same build's guest tools, runs
 # the full minute with edges on the board of its architecture.
-boot_installed() {  # boot_installed ARCH KERNEL BUILD
-    local arch=$1 kernel=$2 build=$3 programs=$scratch/programs-$1
+boot_installed() {  # boot_installed ARCH BOARD BUILD
+    local arch=$1 board=$2 build=$3 programs=$scratch/programs-$1
     mkdir -p "$programs"
     cp "$scratch/root-$arch/usr/bin/linewatch" "$build/linewatch-short-watch" "$build/linewatch-20s-watch" "$programs/"
     ln -s "$(cd "$build" && pwd)/guest" "$programs/guest"
-    tests/board/boot.sh --kernel "$kernel" --programs "$programs" build-arm \
+    board/boot.sh --board "$board" --programs "$programs" build-arm \
         tests/board/scenarios/watch_v2.sh "$scratch/board-$arch.log" > "$scratch/boot-$arch.out" 2>&1 &&
-        python3 tests/board/check.py "$scratch/board-$arch.log" full_minute_with_edges >> "$scratch/boot-$arch.out" 2>&1
+        python3 tests/board/judge.py "$scratch/board-$arch.log" watch_v2 full_minute_with_edges \
+            >> "$scratch/boot-$arch.out" 2>&1
 }
 boot_boards() {
     local arch entry pids=()

@@ -20,26 +20,8 @@ scenario_sleep_refused() {
     keep_line_info after
 }
 
-# Sets CPU_TICKS to the CPU time process $1 has used (user and system, in
-# clock ticks) and UPTIME to the hundredths of a second since boot, read
-# after it; fails once the process has ended. Built-ins only: the sampling
-# itself takes little of the CPU.
-cpu_ticks() {  # cpu_ticks PID
-    local stat up
-    read -r stat 2> /dev/null < "/proc/$1/stat" || return 1
-    set -- $stat
-    [ "$3" != Z ] || return 1
-    CPU_TICKS=$(( ${14} + ${15} ))
-    read -r up _ < /proc/uptime
-    UPTIME=${up%.*}${up#*.}
-}
-
 reports_seen() {  # reports_seen COUNT TIMED_RUN_OUTPUT
     [ "$(grep -c '^[0-9]* | event:' "$2")" -ge "$1" ]
-}
-
-has_lines() {  # has_lines COUNT FILE
-    [ "$(wc -l < "$2")" -ge "$1" ]
 }
 
 timed_run_ended() {  # timed_run_ended FILE
@@ -58,24 +40,18 @@ timed_run_ended() {  # timed_run_ended FILE
 # the new watch is asked for only on a gpiochip0, and this scenario comes
 # last in its group.
 scenario_chip_removed_mid_watch() {
-    local removal runner remover pid deadline samples=
+    local removal remover pid deadline status samples=
     if [ "$CHIP_KIND" = mockup ]; then
         removal="echo gpio-mockup.0 > /sys/bus/platform/drivers/gpio-mockup/unbind"
     else
         removal="echo 0 > $SIM/live"
     fi
-    keep_text removal "$removal"
-    keep_text utc_start "$(date -u +%s)"
-    keep_text minute_slack "${MINUTE_SLACK_SECONDS:-1}"
-    timed-run --reference 20 linewatch-20s-watch > /tmp/run 2> /tmp/err &
-    runner=$!
-    keep_line_held held
-    sleep 1
-    LOG=1 toggle-line "$PULL17" 2 700000 > /tmp/toggles
-    wait_until reports_seen 2 /tmp/run
-    set -- $(awk '$2 == "start" { print $1, $3; exit }' /tmp/run)
+    keep_text removal_command "$removal"
+    start_watch_with_button 20 2 linewatch-20s-watch
+    wait_until reports_seen 2 /tmp/run.out
+    set -- $(awk '$2 == "start" { print $1, $3; exit }' /tmp/run.out)
     pid=$2
-    timed-run sh -c "$removal && echo removed" > /tmp/removal 2>&1 &
+    timed-run sh -c "$removal && echo removed" > /tmp/removal.out 2>&1 &
     remover=$!
     # The program's CPU time from just after the removal began to just
     # before the watch ended: samples count until 20 s after timed-run
@@ -88,16 +64,13 @@ scenario_chip_removed_mid_watch() {
 "
         usleep 200000
     done
-    wait_bounded "$runner" 120
-    keep_text utc_end "$(date -u +%s)"
+    wait_bounded "$WATCH_JOB" 120
+    keep_watch_with_button
     keep_text cpu "$samples"
-    keep run /tmp/run
-    keep err /tmp/err
-    keep toggles /tmp/toggles
     # The program has let the line go: nothing holds the removal any more.
-    wait_until timed_run_ended /tmp/removal
-    keep removal_run /tmp/removal
-    timed_run_ended /tmp/removal || return
+    wait_until timed_run_ended /tmp/removal.out
+    keep removal.out /tmp/removal.out
+    timed_run_ended /tmp/removal.out || return
     wait "$remover"
 
     CHIP_NAME=
@@ -118,9 +91,8 @@ scenario_chip_removed_mid_watch() {
     wait_until has_lines 2 /tmp/new.out
     kill -INT "$watcher"
     wait_bounded "$watcher" 120
-    keep_text new.status "$?"
+    status=$?
     echo "$TOGGLE_RELEASE" > "$PULL17"
-    keep new.out /tmp/new.out
-    keep new.err /tmp/new.err
+    keep_ran new "$status"
     keep_line_info new_after
 }

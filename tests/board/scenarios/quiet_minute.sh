@@ -3,7 +3,7 @@
 
 scenario_clock_moved_during_quiet_minute() {
     keep_text minute_slack "${MINUTE_SLACK_SECONDS:-1}"
-    TZ=Europe/Berlin timed-run --reference 60 linewatch > /tmp/run 2> /tmp/err &
+    TZ=Europe/Berlin timed-run --reference 60 linewatch > /tmp/run.out 2> /tmp/run.err &
     local runner=$!
     keep_line_held held
     sleep 15
@@ -11,7 +11,6 @@ scenario_clock_moved_during_quiet_minute() {
     sleep 15
     date -s "@$(( $(date +%s) - 7200 ))" > /dev/null
     wait "$runner"
-    keep run /tmp/run
-    keep err /tmp/err
+    keep_ran run
     keep_line_info after
 }

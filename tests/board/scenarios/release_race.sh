@@ -24,16 +24,16 @@ scenario_release_while_edges_stream() {
     next_progress=$((started + RACE_PROGRESS_SECONDS))
     while [ $((now - started)) -lt "$RACE_SECONDS" ]; do
         cycle=$((cycle + 1))
-        timeout -s KILL 120 linewatch-short-watch > /tmp/out 2> /tmp/err
+        timeout -s KILL 120 linewatch-short-watch > /tmp/cycle.out 2> /tmp/cycle.err
         status=$?
-        verdict=$(awk -f /scenarios/check_cycle.awk /tmp/out)
-        if [ "$status" != 0 ] || [ -s /tmp/err ] || [ "${verdict%% *}" != ok ] ||
+        verdict=$(awk -f /scenarios/check_cycle.awk /tmp/cycle.out)
+        if [ "$status" != 0 ] || [ -s /tmp/cycle.err ] || [ "${verdict%% *}" != ok ] ||
            ! line-info 17 | grep -q '^free'; then
             failed=$((failed + 1))
             if [ "$failed" = 1 ]; then
                 keep_text first_failure "cycle $cycle: status $status, $verdict, line $(line-info 17)"
-                keep first_failure.out /tmp/out
-                keep first_failure.err /tmp/err
+                keep first_failure.out /tmp/cycle.out
+                keep first_failure.err /tmp/cycle.err
             fi
         else
             set -- $verdict

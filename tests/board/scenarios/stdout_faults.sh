@@ -9,19 +9,19 @@ short_watch_during_edges() {
     local toggler=$!
     usleep 100000
     "$@"
-    keep_text status "$?"
+    local status=$?
     kill "$toggler"
     wait "$toggler"
-    keep err /tmp/err
+    keep_ran run "$status"
     keep_line_info after
 }
 
 scenario_stdout_closed() {
-    short_watch_during_edges sh -c 'exec linewatch-short-watch >&- 2> /tmp/err'
+    short_watch_during_edges sh -c 'exec linewatch-short-watch >&- 2> /tmp/run.err'
 }
 
 scenario_stdout_dev_full() {
-    short_watch_during_edges sh -c 'exec linewatch-short-watch > /dev/full 2> /tmp/err'
+    short_watch_during_edges sh -c 'exec linewatch-short-watch > /dev/full 2> /tmp/run.err'
 }
 
 # A one-page non-blocking pipe whose reader waits until the button is done
@@ -34,21 +34,19 @@ scenario_stdout_dev_full() {
 # within the minute, and what the program has not written by then is lost
 # at its end.
 scenario_slow_reader_on_nonblocking_pipe() {
-    rm -f /tmp/status /tmp/toggled
-    ( { launch --stdout-nonblock --stdout-pipe-size 4096 -- linewatch 2> /tmp/err; echo $? > /tmp/status; } |
+    rm -f /tmp/run.status /tmp/toggled
+    ( { launch --stdout-nonblock --stdout-pipe-size 4096 -- linewatch 2> /tmp/run.err; echo $? > /tmp/run.status; } |
       { wait_until [ -e /tmp/toggled ]
         while IFS= read -r line; do
             printf '%s\n' "$line"
             [ "${SLOW_READER_LINE_US:-20000}" = 0 ] || usleep "${SLOW_READER_LINE_US:-20000}"
-        done; } > /tmp/out ) &
+        done; } > /tmp/run.out ) &
     local job=$!
     keep_line_held held
     LOG=1 toggle-line "$PULL17" 64 "${SLOW_READER_EDGE_US:-2000}" > /tmp/toggles
     touch /tmp/toggled
     wait "$job"
-    keep_text status "$(cat /tmp/status)"
-    keep out /tmp/out
-    keep err /tmp/err
+    keep_ran run "$(cat /tmp/run.status)"
     keep toggles /tmp/toggles
     keep_line_info after
 }

@@ -6,27 +6,23 @@
 # The board's clock still shows the host's date while the group is read.
 THIS_YEAR=$(date -u +%Y)
 
-has_two_lines() {
-    [ "$(wc -l < "$1")" -ge 2 ]
-}
-
 # Sets the clock to $1 (seconds since the epoch), runs linewatch with TZ=$2
-# until it has reported one falling edge, ends it, and keeps its output
-# with the clock's readings before and after.
+# until it has reported one falling edge, ends it with SIGTERM, and keeps
+# its run with the clock's readings before and after.
 one_edge() {  # one_edge SECONDS TZ
     set-clock "$1"
     keep_text utc_start "$(set-clock)"
-    TZ=$2 linewatch > /tmp/out 2> /tmp/err &
+    TZ=$2 linewatch > /tmp/run.out 2> /tmp/run.err &
     local pid=$!
     wait_line_held
     toggle-line "$PULL17" 1 0
-    wait_until has_two_lines /tmp/out
+    wait_until has_lines 2 /tmp/run.out
     keep_text utc_end "$(set-clock)"
     kill "$pid"
     wait "$pid"
+    local status=$?
     echo "$TOGGLE_RELEASE" > "$PULL17"
-    keep out /tmp/out
-    keep err /tmp/err
+    keep_ran run "$status"
 }
 
 scenario_slim_berlin_winter_this_year() {

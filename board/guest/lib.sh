@@ -8,6 +8,9 @@
 #   <base64 lines>
 #   @@@ end
 #   @@@ done NAME
+# A program's run RUN leaves RUN.out, RUN.err and RUN.status: the scenarios
+# write its streams to /tmp/RUN.out and /tmp/RUN.err, and keep_ran keeps
+# them.
 
 CHIP_LINES=32
 SIM=/sys/kernel/config/gpio-sim/board
@@ -113,13 +116,36 @@ uptime_seconds() {
     echo "${up%.*}"
 }
 
-# Succeeds while process $1 runs: neither gone nor a zombie. Shell
-# built-ins only, so that polling costs no process of its own.
-running() {  # running PID
-    local stat
-    read -r stat 2>/dev/null < "/proc/$1/stat" || return 1
-    set -- $stat
+# Sets PROCESS_STAT to the fields of /proc/$1/stat while process $1 runs;
+# fails once it is gone or a zombie. Shell built-ins only, so that polling
+# costs no process of its own.
+process_stat() {  # process_stat PID
+    read -r PROCESS_STAT 2>/dev/null < "/proc/$1/stat" || return 1
+    set -- $PROCESS_STAT
     [ "$3" != Z ]
+}
+
+# Succeeds while process $1 runs: neither gone nor a zombie.
+running() {  # running PID
+    process_stat "$1"
+}
+
+# Sets CPU_TICKS to the CPU time process $1 has used (user and system, in
+# clock ticks) and UPTIME to the hundredths of a second since boot, read
+# after it; fails once the process has ended. Built-ins only: the sampling
+# itself takes little of the CPU.
+cpu_ticks() {  # cpu_ticks PID
+    local up
+    process_stat "$1" || return 1
+    set -- $PROCESS_STAT
+    CPU_TICKS=$(( ${14} + ${15} ))
+    read -r up _ < /proc/uptime
+    UPTIME=${up%.*}${up#*.}
+}
+
+# Succeeds once FILE has COUNT lines or more.
+has_lines() {  # has_lines COUNT FILE
+    [ "$(wc -l < "$2")" -ge "$1" ]
 }
 
 # Waits for the background job $1 at most SECONDS; a job that still runs
@@ -152,15 +178,28 @@ keep_text() {  # keep_text LABEL TEXT
     echo "@@@ end"
 }
 
-# Runs a command with its standard output and error kept apart and its
-# exit status noted, all under LABEL.
-keep_run() {  # keep_run LABEL COMMAND [ARG]...
-    local label=$1
+# Keeps the run RUN: the files /tmp/RUN.out and /tmp/RUN.err that exist
+# (and removes them, so that a later run leaves its own), and STATUS, where
+# given, as RUN.status. The files are opened and unlinked, never stat'ed:
+# busybox, whose time is 32 bits wide, fails to stat a file written after
+# 2038.
+keep_ran() {  # keep_ran RUN [STATUS]
+    local stream
+    [ $# -lt 2 ] || keep_text "$1.status" "$2"
+    for stream in out err; do
+        { : < "/tmp/$1.$stream"; } 2> /dev/null || continue
+        keep "$1.$stream" "/tmp/$1.$stream"
+        unlink "/tmp/$1.$stream"
+    done
+}
+
+# Runs a command as the run RUN, its standard output and error kept apart
+# and its exit status noted.
+keep_run() {  # keep_run RUN COMMAND [ARG]...
+    local run=$1
     shift
-    "$@" > "/tmp/$label.out" 2> "/tmp/$label.err" < /dev/null
-    keep_text "$label.status" "$?"
-    keep "$label.out" "/tmp/$label.out"
-    keep "$label.err" "/tmp/$label.err"
+    "$@" > "/tmp/$run.out" 2> "/tmp/$run.err" < /dev/null
+    keep_ran "$run" "$?"
 }
 
 line_held() {
@@ -194,24 +233,36 @@ run_group() {
     done
 }
 
-# Runs "$@" (a watch of SECONDS) under timed-run while the button on line
-# 17 makes EDGES edges, 0.7 s apart, and keeps the stamped output, the
-# button's log and the line's state.
-watch_with_button() {  # watch_with_button SECONDS EDGES COMMAND [ARG]...
+# Starts "$@" (a watch of SECONDS) as the run "run" under timed-run, in the
+# background (its job: WATCH_JOB), and once it holds line 17 lets the button
+# make EDGES edges, 0.7 s apart.
+start_watch_with_button() {  # start_watch_with_button SECONDS EDGES COMMAND [ARG]...
     local seconds=$1 edges=$2
     shift 2
     keep_text utc_start "$(date -u +%s)"
     keep_text minute_slack "${MINUTE_SLACK_SECONDS:-1}"
-    timed-run --reference "$seconds" "$@" > /tmp/run 2> /tmp/err &
-    local runner=$!
+    timed-run --reference "$seconds" "$@" > /tmp/run.out 2> /tmp/run.err &
+    WATCH_JOB=$!
     keep_line_held held
     sleep 1
     LOG=1 toggle-line "$PULL17" "$edges" 700000 > /tmp/toggles
-    wait_bounded "$runner" $((seconds + 120))
+}
+
+# After the watch's job ended: keeps the clock, the stamped output and the
+# button's log.
+keep_watch_with_button() {
     keep_text utc_end "$(date -u +%s)"
-    keep run /tmp/run
-    keep err /tmp/err
+    keep_ran run
     keep toggles /tmp/toggles
+}
+
+# Runs "$@" (a watch of SECONDS) under timed-run while the button on line
+# 17 makes EDGES edges, 0.7 s apart, and keeps the stamped output, the
+# button's log and the line's state.
+watch_with_button() {  # watch_with_button SECONDS EDGES COMMAND [ARG]...
+    start_watch_with_button "$@"
+    wait_bounded "$WATCH_JOB" $(($1 + 120))
+    keep_watch_with_button
     keep_line_info after
 }
 

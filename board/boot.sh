@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# boot.sh [--kernel KERNEL] [--programs DIR] [--set NAME=VALUE]... ARM_BUILD_DIR GROUP_SCRIPT [LOG]:
+# boot.sh [--board BOARD | --kernel KERNEL] [--programs DIR] [--set NAME=VALUE]... ARM_BUILD_DIR GROUP_SCRIPT [LOG]:
 # boots an emulated ARM board with the ARM build's programs, runs the
 # group's scenarios in it and writes its console to LOG (without LOG: to
-# this terminal, live). KERNEL is one that prepare.sh knows (default
-# armmp-6.1); DIR holds the linewatch executables to run there and,
-# optionally, guest tools of their own (default: the ARM build's); each
-# --set becomes a shell variable of the scenarios. The board powers off
+# this terminal, live). BOARD is one of boards.list, whose kernel, left-out
+# scenarios and settings it takes; KERNEL is one that prepare.sh knows
+# (default armmp-6.1), booted without settings. DIR holds the linewatch
+# executables to run there and, optionally, guest tools of their own
+# (default: the ARM build's); each --set becomes a shell variable of the
+# scenarios, after (and so over) the board's settings. The board powers off
 # when the group is done; a board that runs past BOARD_TIMEOUT seconds
 # (default 1500: a hang, not a slow host) is stopped, the boot counts as
 # failed, and the log ends with a line that names the scenario that was
@@ -31,6 +33,13 @@ programs=
 settings=()
 while [ $# -gt 0 ]; do
     case "$1" in
+        --board)
+            line=$(awk -v board="$2" '$1 == board' "$here/boards.list")
+            [ -n "$line" ] || { echo "boot.sh: no board $2 in $here/boards.list" >&2; exit 2; }
+            read -r _ kernel _ _ left_out board_settings <<<"$line"
+            [ "$left_out" = - ] || settings+=("SKIP_SCENARIOS=${left_out//,/ }")
+            for setting in $board_settings; do settings+=("$setting"); done
+            shift 2 ;;
         --kernel) kernel=$2; shift 2 ;;
         --programs) programs=$2; shift 2 ;;
         --set) settings+=("$2"); shift 2 ;;
@@ -56,8 +65,9 @@ cp "$board"/modules/. "$root/lib/modules/" -r
 cp "$programs/linewatch" "$programs/linewatch-short-watch" "$programs/linewatch-20s-watch" "$tools"/* "$root/bin/"
 cp /usr/share/zoneinfo/Europe/Berlin "$root/usr/share/zoneinfo/Europe/"
 # Slim zone files (Slim/Berlin and others), whose footer rule gives today's
-# local time; zic is Debian's, from libc-bin.
-"$(command -v zic || echo /usr/sbin/zic)" -b slim -d "$root/usr/share/zoneinfo" "$here/../slim_zones.zi"
+# local time, from the zones the unit tests read too; zic is Debian's, from
+# libc-bin.
+"$(command -v zic || echo /usr/sbin/zic)" -b slim -d "$root/usr/share/zoneinfo" "$here/../tests/slim_zones.zi"
 cp "$here/guest/init.sh" "$root/init"
 cp "$here/guest/lib.sh" "$here/guest/check_cycle.awk" "$here/report_line.ere" "$root/scenarios/"
 cp "$group" "$root/scenarios/group.sh"

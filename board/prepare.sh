@@ -32,13 +32,13 @@
 # Everything is cached outside the clone, under $LINEWATCH_CACHE_DIR
 # (default ${XDG_CACHE_HOME:-~/.cache}/linewatch), in board/<key>: the key
 # is made of the kernel's name, the exact versions of the packages used and
-# the content of this script and private_apt.sh, so a second run on the
-# same machine only checks the cache, and any change makes a new entry. An
-# entry is built under another name and renamed when whole, so a stale or
-# half-written one is never used.
+# the code of this script and private_apt.sh (their lines but comments),
+# so a second run on the same machine only checks the cache, and any change
+# makes a new entry. An entry is built under another name and renamed when
+# whole, so a stale or half-written one is never used.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-project=$(cd "$here/../.." && pwd)
+project=$(cd "$here/.." && pwd)
 kernels="armmp-6.1 armmp-6.12 armmp-5.10 arm64-6.1 arm64-16k rpi-6.1 rpi-6.1-sim"
 kernel=${1:-armmp-6.1}
 . "$here/private_apt.sh"
@@ -106,10 +106,13 @@ suites="$suite-$arch bookworm-$userland"
 # machine's lists and packages, these scripts), the key found last time is
 # used again without asking apt, which takes seconds.
 remembered=$boards/$kernel.key
+code() {  # what these scripts do: a comment changes no board
+    grep -hv '^[[:space:]]*#' "$here/prepare.sh" "$here/private_apt.sh"
+}
 signature() {
     { (cd "$PRIVATE_APT" && for dir in $suites; do stat -c '%n %Y' "$dir/updated"; done) 2>/dev/null
       stat -c '%n %Y' /var/lib/apt/lists /var/lib/dpkg/status
-      cat "$here/prepare.sh" "$here/private_apt.sh"; } | sha256sum | cut -c1-16
+      code; } | sha256sum | cut -c1-16
 }
 fresh() {
     local dir
@@ -147,7 +150,7 @@ $kbuild=$(if [ "$kbuild_suite" = host ]; then dpkg-query -W -f='${Version}' "$kb
           elif [ "$kbuild_suite" = bookworm ]; then apt-cache policy "$kbuild" | awk '/Candidate:/ { print $2 }';
           else candidate bullseye amd64 "$kbuild"; fi) \
 busybox-static=$(candidate bookworm "$userland" busybox-static) \
-code=$(cat "$here/prepare.sh" "$here/private_apt.sh" | sha256sum | cut -c1-16)"
+code=$(code | sha256sum | cut -c1-16)"
 key=$(echo "$kernel $versions" | sha256sum | cut -c1-16)
 cache="$boards/$key"
 # One preparation of an entry at a time; others wait for it and use it.

@@ -1,0 +1,184 @@
+"""What the judges of the board's scenarios share: the evidence of one
+scenario, and the expectations more than one group has of it.
+
+Evidence of a program's run RUN comes under the labels RUN.out (standard
+output; under timed-run its stamped lines), RUN.err and RUN.status; the
+program's main run is "run". Other labels are the scenario's own: "held" and
+"after" (line 17 while watched and afterwards), "toggles" (the button's
+log), "utc_start"/"utc_end" (the clock around the run).
+"""
+import calendar
+import re
+from collections import namedtuple
+from decimal import Decimal
+
+from console_log import SECOND, parse_report_line, span_nanoseconds
+
+WALL_CLOCK = re.compile(r"(-?\d{4,})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)(?:\.(\d{0,8}[1-9]))?"
+                        r"(Z|[+-]\d\d:\d\d)")
+
+
+class Evidence:
+    def __init__(self, kept):
+        self.kept = kept
+        self.failures = []
+        self.notes = []
+
+    def text(self, label):
+        if label not in self.kept:
+            self.failures.append(f"no evidence {label!r} came from the board")
+            return ""
+        return self.kept[label].decode("utf-8", "replace")
+
+    def expect(self, what, expected, actual):
+        if expected != actual:
+            self.failures.append(f"{what}:\n  expected: {expected!r}\n  actual:   {actual!r}")
+
+    def require(self, what, condition):
+        if not condition:
+            self.failures.append(what)
+
+
+def expect_run(evidence, status, out=None, err="", run="run"):
+    """The run RUN ended with exit status STATUS (a number) and wrote ERR on
+    standard error and, unless OUT is None, OUT on standard output."""
+    evidence.expect(f"exit status ({run}.status)", str(status), evidence.text(f"{run}.status"))
+    if out is not None:
+        evidence.expect(f"standard output ({run}.out)", out, evidence.text(f"{run}.out"))
+    evidence.expect(f"standard error ({run}.err)", err, evidence.text(f"{run}.err"))
+
+
+def wall_clock_instant(text):
+    """(seconds since the epoch as a Decimal, suffix) of a wall-clock text."""
+    match = WALL_CLOCK.fullmatch(text)
+    if not match:
+        return None, None
+    year, month, day, hour, minute, second = (int(group) for group in match.groups()[:6])
+    fraction, suffix = match.group(7) or "", match.group(8)
+    local = calendar.timegm((year, month, day, hour, minute, second))
+    offset = 0 if suffix == "Z" else (1 if suffix[0] == "+" else -1) * (
+        int(suffix[1:3]) * 3600 + int(suffix[4:6]) * 60)
+    return Decimal(local - offset) + Decimal("0." + fraction if fraction else "0"), suffix
+
+
+def expect_wall_clock(evidence, what, wall, suffix):
+    """WALL carries the zone suffix SUFFIX and names an instant within the
+    run (utc_start to utc_end, whole seconds)."""
+    utc_start, utc_end = int(evidence.text("utc_start") or 0), int(evidence.text("utc_end") or 0)
+    instant, zone = wall_clock_instant(wall)
+    evidence.expect(f"{what}zone suffix of {wall!r}", suffix, zone)
+    evidence.require(f"{what}{wall!r} is not within the run ({utc_start} to {utc_end})",
+                     instant is not None and utc_start <= instant <= utc_end + 1)
+
+
+TimedRun = namedtuple("TimedRun", "start pid lines end reference")
+
+
+def parse_timed_run(evidence, run="run"):
+    """The stamped lines timed-run kept as RUN.out: start ns, pid,
+    [(ns, line)], end, and the reference timer's (seen ns, due ns) or None."""
+    start, pid, lines, end, reference = None, None, [], None, None
+    for row in evidence.text(f"{run}.out").splitlines():
+        stamp, _, rest = row.partition(" ")
+        kind, _, value = rest.partition(" ")
+        if kind == "start":
+            start, pid = int(stamp), value
+        elif kind == "|":
+            lines.append((int(stamp), value))
+        elif kind == "reference":
+            reference = (int(stamp), int(value))
+        elif kind in ("exit", "killed", "cut"):
+            end = (kind, value)
+    return TimedRun(start, pid, lines, end, reference)
+
+
+def parse_toggles(evidence):
+    toggles = []
+    for row in evidence.text("toggles").splitlines():
+        edge, before, after = row.split()
+        toggles.append((edge, int(before), int(after)))
+    return toggles
+
+
+def expect_line_freed(evidence, label="after"):
+    evidence.expect("line 17 after the program ended", "free\n", evidence.text(label))
+
+
+def expect_line_held_by(evidence, pid, edges="edge-rising edge-falling "):
+    evidence.expect("line 17 while watched",
+                    f"used input bias-pull-up {edges}consumer=linewatch-{pid}\n",
+                    evidence.text("held"))
+
+
+def expect_watch_span(evidence, run, seconds):
+    """The watch lasts its span (a minute; less in test builds) from its
+    announcement. Both bounds hold on a host of any speed:
+    - the closing line comes at least the span after timed-run started the
+      program (the announcement, and so the span, start later than that);
+    - it comes no more than a second after a reference timer, due the span
+      after the announcement was seen, was seen to expire: a host that
+      stalls the board makes both late alike. A board under -icount (the
+      Zero) keeps a few seconds (minute_slack): its clock takes up a host
+      stall in one step when QEMU catches up with real time, which may fall
+      between the two."""
+    closing = run.lines[-1][0]
+    evidence.require(f"\"exiting...\" came {(closing - run.start) / SECOND:.3f} s after the program"
+                     f" started, less than {seconds} s", closing - run.start >= seconds * SECOND)
+    if run.reference is None:
+        evidence.failures.append("timed-run noted no reference timer")
+        return
+    seen, due = run.reference
+    slack = int(evidence.kept.get("minute_slack", b"1"))
+    evidence.require(f"\"exiting...\" came {(closing - run.lines[0][0]) / SECOND:.3f} s after \"Watching Pin"
+                     f" 17...\", {(closing - seen) / SECOND:.3f} s after a reference timer due {seconds} s after"
+                     f" it was seen to expire ({(seen - due) / SECOND:.3f} s late; {slack} s allowed)",
+                     closing <= seen + slack * SECOND)
+
+
+def expect_watch_with_edges(evidence, long_form, suffix, seconds=60, line_freed=True):
+    """The watch of SECONDS with the button's edges, as timed-run saw it."""
+    run = parse_timed_run(evidence)
+    pid, lines, end = run.pid, run.lines, run.end
+    toggles = parse_toggles(evidence)
+    texts = [line for _, line in lines]
+    evidence.expect("how the program ended", ("exit", "0"), end)
+    evidence.expect("standard error (run.err)", "", evidence.text("run.err"))
+    evidence.require("the button made no edges", len(toggles) > 0)
+    if not texts:
+        evidence.failures.append("the program printed nothing")
+        return
+    evidence.expect("first line", "Watching Pin 17...", texts[0])
+    evidence.expect("last line", "exiting...", texts[-1])
+    reports = texts[1:-1]
+    evidence.expect("number of edge reports", len(toggles), len(reports))
+
+    for number, (report, toggle) in enumerate(zip(reports, toggles), start=1):
+        fields = parse_report_line(report)
+        if not fields or (fields.sequence is not None) != long_form:
+            form = "long" if long_form else "short"
+            evidence.failures.append(f"report {number} is not in the {form} form: {report!r}")
+            continue
+        if long_form:
+            evidence.expect(f"report {number}: sequence numbers", (str(number), str(number)),
+                            (fields.sequence, fields.line_sequence))
+        evidence.expect(f"report {number}: edge", toggle[0], fields.edge)
+        expect_wall_clock(evidence, f"report {number}: ", fields.wall, suffix)
+
+        # The kernel stamps the edge once the simulator's pull changes, in an
+        # interrupt that may run a while after the write returned on a busy
+        # host; but before the next write starts, which the next edge's
+        # stamp comes after (the last edge: before the closing line).
+        span = fields.span
+        timestamp = span_nanoseconds(span)
+        edge_before = toggle[1]
+        edge_after = toggles[number][1] if number < len(toggles) else lines[-1][0]
+        evidence.require(f"report {number}: span {span!r} ({timestamp} ns) is not the kernel's timestamp"
+                         f" of the edge, made between {edge_before} and {edge_after} ns",
+                         timestamp is not None and edge_before <= timestamp <= edge_after)
+
+    expect_watch_span(evidence, run, seconds)
+    # This kernel's line info shows no edge flags for a version-1 event
+    # request; the reports above show the edges were detected.
+    expect_line_held_by(evidence, pid, edges="edge-rising edge-falling " if long_form else "")
+    if line_freed:
+        expect_line_freed(evidence)
