@@ -30,9 +30,9 @@ import statistics
 import sys
 from collections import defaultdict
 
-# The board's log reader and linewatch's report line, shared with the board
+# The board's console-log reader and linewatch's report line, shared with the board
 # checks; bench/run.sh puts the board part on PYTHONPATH.
-from board_log import SECOND, parse_report_line, read_log, span_nanoseconds
+from console_log import SECOND, parse_report_line, read_log, span_nanoseconds
 
 TITLES = {"linewatch": "linewatch", "gpiomon": "gpiomon 1.6.3", "gpio_event_mon": "gpio-event-mon",
           "gpio_event_mon_lines": "gpio-event-mon, line-buffered"}

@@ -24,7 +24,7 @@
 set -euo pipefail
 # Where the emulated boards live (their prepare.sh, boot.sh, private apt
 # and guest library), relative to the project.
-board_part=tests/board
+board_part=board
 
 caller=$PWD
 cd "$(dirname "$0")/.."
@@ -64,21 +64,28 @@ for edges in "$COUNT_EDGES" "$COUNT_LOSS_EDGES" "$COUNT_SYSCALL_EDGES"; do
     fi
 done
 
-# The boards, by the name the board part gives their kernel. For each: the
-# build whose executable and guest tools it gets, the toolchain of the
+# The boards, by their names in the board part's list (board/boards.list),
+# which gives each its kernel and executable. From the executable follow
+# the build whose executable and guest tools it gets, the toolchain of the
 # benchmark's programs, the Debian architecture of the fetched peers, the
 # ELF machine number of its executables and the marker's instruction set
-# (bench/count/find_marker.py), and the first address above user space
-# (on the 32-bit kernel its modules, the simulated chip's among them, begin
-# at 0xbf000000, below the kernel's own code).
+# (bench/count/find_marker.py); from the kernel the first address above
+# user space (on the 32-bit kernel its modules, the simulated chip's among
+# them, begin at 0xbf000000, below the kernel's own code).
 all_boards="armmp-6.1 arm64-6.1"
-board_settings() {  # board_settings BOARD: sets build, toolchain, peers_arch, machine, marker_arch, user_end
-    case $1 in
-        armmp-6.1) build=build-arm toolchain=arm-linux-gnueabi peers_arch=armhf machine=40 marker_arch=arm
-                   user_end=0xbf000000 ;;
-        arm64-6.1) build=build-arm64 toolchain=aarch64-linux-gnu peers_arch=arm64 machine=183 marker_arch=aarch64
-                   user_end=0xffff000000000000 ;;
-        *) echo "bench/run.sh: unknown board $1 (BENCH_BOARDS: $all_boards)" >&2; exit 2 ;;
+board_settings() {  # board_settings BOARD: sets kernel, build, toolchain, peers_arch, machine, marker_arch, user_end
+    local executable
+    read -r kernel executable < <(awk -v board="$1" '!/^#/ && $1 == board { print $2, $3 }' \
+                                      "$board_part/boards.list") || true
+    case ${executable:-} in
+        arm) build=build-arm toolchain=arm-linux-gnueabi peers_arch=armhf machine=40 marker_arch=arm ;;
+        arm64) build=build-arm64 toolchain=aarch64-linux-gnu peers_arch=arm64 machine=183 marker_arch=aarch64 ;;
+        *) echo "bench/run.sh: no board $1 in $board_part/boards.list (BENCH_BOARDS, default: $all_boards)" >&2
+           exit 2 ;;
+    esac
+    case $kernel in
+        arm64*) user_end=0xffff000000000000 ;;
+        *) user_end=0xbf000000 ;;
     esac
 }
 boards=${BENCH_BOARDS:-$all_boards}
@@ -103,7 +110,7 @@ for board in $boards; do
     board_settings "$board"
     echo "== $board: preparing the board, building the benchmark's programs, fetching gpiomon and strace" \
          "(Debian $peers_arch packages, unpacked only)"
-    board_dir=$("$board_part/prepare.sh" "$board")
+    board_dir=$("$board_part/prepare.sh" "$kernel")
     mkdir -p "$out/$board"
     cmake -S bench -B "$out/$board/programs" -DCMAKE_TOOLCHAIN_FILE="$project/cmake/$toolchain.cmake" \
           -DLINEWATCH_WERROR=ON -DLINEWATCH_TOOLS_GPIO="$board_dir/tools-gpio" > "$out/$board/programs.log"

@@ -14,4 +14,4 @@ cmake -S . -B build-demo -DCMAKE_BUILD_TYPE=Release -DLINEWATCH_TESTS=OFF -DLINE
       -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/arm-linux-gnueabi.cmake" > /dev/null
 cmake --build build-demo -j "$(nproc)"
 echo "== Starting the board (the first run also prepares its kernel and modules, about a minute)"
-exec tests/board/boot.sh build-demo tests/board/demo/button.sh
+exec board/boot.sh build-demo board/demo/button.sh

@@ -91,7 +91,7 @@ step_boards() {
         finish prepare-boards
     else
         step "boards: preparing the boards' kernels"
-        tests/board/prepare.sh --all
+        board/prepare.sh --all
     fi
     # A board waits for its clock, its minute and its toggling button more
     # than it computes: twice as many boards as processors keep the
@@ -139,7 +139,7 @@ if [ "$wanted" = "$steps" ]; then
     # The whole run: the quick step first, then the rest, with the waiting
     # work beside the computing.
     step "Preparing the boards' kernels, in the background"
-    in_background prepare-boards tests/board/prepare.sh --all
+    in_background prepare-boards board/prepare.sh --all
     step_quick
     step_arm
     step_boards

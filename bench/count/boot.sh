@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # bench/count/boot.sh BOARD USER_END BUILD ROOT LOG MARKS [OFFSET_US]: one
-# counting boot of the board BOARD (a kernel of the board part's
-# prepare.sh, e.g. armmp-6.1) with BUILD's programs, the files of ROOT added
+# counting boot of the board BOARD (a board of the board part's list,
+# board/boards.list, e.g. armmp-6.1) with BUILD's programs, the files of ROOT added
 # (bench/run.sh puts the peers and /bench/config.sh there) and the group
 # bench/guest/count.sh; the console goes to LOG, the plugin's marks to
 # MARKS. USER_END is the first address above user space on that kernel:
@@ -40,7 +40,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 project=$(cd "$here/../.." && pwd)
 # Where the emulated boards live: bench/run.sh says it.
-board_part=${BENCH_BOARD_PART:-$project/tests/board}
+board_part=${BENCH_BOARD_PART:-$project/board}
 if [ $# -ne 6 ] && [ $# -ne 7 ]; then
     echo "usage: bench/count/boot.sh BOARD USER_END BUILD ROOT LOG MARKS [OFFSET_US]" >&2
     exit 2
@@ -64,5 +64,5 @@ host_clock= same_root=
 
 BOARD_QEMU_EXTRA=$qemu_extra BOARD_MACHINE_EXTRA=$machine_extra BOARD_APPEND_EXTRA=$append_extra \
 BOARD_HOST_CLOCK=$host_clock BOARD_SAME_ROOT=$same_root BOARD_EXTRA_ROOT=$root \
-    "$board_part/boot.sh" --kernel "$board" --set COUNT_OFFSET_US="$offset" \
+    "$board_part/boot.sh" --board "$board" --set COUNT_OFFSET_US="$offset" \
         "$build" "$project/bench/guest/count.sh" "$log"

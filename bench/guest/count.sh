@@ -66,12 +66,6 @@
 OUT=/tmp/count.out
 WINDOWS=/tmp/count.windows
 
-keep_gz() {  # keep_gz LABEL FILE
-    echo "@@@ keep $1.gz"
-    gzip -c < "$2" | base64
-    echo "@@@ end"
-}
-
 # The helper: commands on descriptor 7, answers on 8.
 start_helper() {
     rm -f /tmp/probe.in /tmp/probe.out

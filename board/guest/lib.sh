@@ -172,6 +172,12 @@ keep() {  # keep LABEL FILE
     echo "@@@ end"
 }
 
+keep_gz() {  # keep_gz LABEL FILE: as keep, compressed; the host decompresses it
+    echo "@@@ keep $1.gz"
+    gzip -c < "$2" | base64
+    echo "@@@ end"
+}
+
 keep_text() {  # keep_text LABEL TEXT
     echo "@@@ keep $1"
     printf '%s' "$2" | base64
