@@ -62,7 +62,7 @@ trap 'rm -rf "$root"' EXIT
 mkdir -p "$root"/{bin,lib/modules,scenarios,proc,sys,dev,tmp,etc,usr/share/zoneinfo/Europe}
 cp "$board/busybox" "$root/bin/busybox"
 cp "$board"/modules/. "$root/lib/modules/" -r
-cp "$programs/linewatch" "$programs/linewatch-short-watch" "$programs/linewatch-20s-watch" "$tools"/* "$root/bin/"
+cp "$programs/linewatch" "$programs/linewatch-200ms-watch" "$programs/linewatch-20s-watch" "$tools"/* "$root/bin/"
 cp /usr/share/zoneinfo/Europe/Berlin "$root/usr/share/zoneinfo/Europe/"
 # Slim zone files (Slim/Berlin and others), whose footer rule gives today's
 # local time, from the zones the unit tests read too; zic is Debian's, from

@@ -179,7 +179,7 @@ fi
 boot_installed() {  # boot_installed ARCH BOARD BUILD
     local arch=$1 board=$2 build=$3 programs=$scratch/programs-$1
     mkdir -p "$programs"
-    cp "$scratch/root-$arch/usr/bin/linewatch" "$build/linewatch-short-watch" "$build/linewatch-20s-watch" "$programs/"
+    cp "$scratch/root-$arch/usr/bin/linewatch" "$build/linewatch-200ms-watch" "$build/linewatch-20s-watch" "$programs/"
     ln -s "$(cd "$build" && pwd)/guest" "$programs/guest"
     board/boot.sh --board "$board" --programs "$programs" build-arm \
         tests/board/scenarios/watch_v2.sh "$scratch/board-$arch.log" > "$scratch/boot-$arch.out" 2>&1 &&

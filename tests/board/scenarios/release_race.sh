@@ -24,7 +24,7 @@ scenario_release_while_edges_stream() {
     next_progress=$((started + RACE_PROGRESS_SECONDS))
     while [ $((now - started)) -lt "$RACE_SECONDS" ]; do
         cycle=$((cycle + 1))
-        timeout -s KILL 120 linewatch-short-watch > /tmp/cycle.out 2> /tmp/cycle.err
+        timeout -s KILL 120 linewatch-200ms-watch > /tmp/cycle.out 2> /tmp/cycle.err
         status=$?
         verdict=$(awk -f /scenarios/check_cycle.awk /tmp/cycle.out)
         if [ "$status" != 0 ] || [ -s /tmp/cycle.err ] || [ "${verdict%% *}" != ok ] ||

@@ -17,11 +17,11 @@ short_watch_during_edges() {
 }
 
 scenario_stdout_closed() {
-    short_watch_during_edges sh -c 'exec linewatch-short-watch >&- 2> /tmp/run.err'
+    short_watch_during_edges sh -c 'exec linewatch-200ms-watch >&- 2> /tmp/run.err'
 }
 
 scenario_stdout_dev_full() {
-    short_watch_during_edges sh -c 'exec linewatch-short-watch > /dev/full 2> /tmp/run.err'
+    short_watch_during_edges sh -c 'exec linewatch-200ms-watch > /dev/full 2> /tmp/run.err'
 }
 
 # A one-page non-blocking pipe whose reader waits until the button is done
