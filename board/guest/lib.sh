@@ -193,7 +193,9 @@ keep_ran() {  # keep_ran RUN [STATUS]
     local stream
     [ $# -lt 2 ] || keep_text "$1.status" "$2"
     for stream in out err; do
-        { : < "/tmp/$1.$stream"; } 2> /dev/null || continue
+        # In a subshell: a failed redirection of a special built-in such
+        # as ':' ends the shell that runs it.
+        (: < "/tmp/$1.$stream") 2> /dev/null || continue
         keep "$1.$stream" "/tmp/$1.$stream"
         unlink "/tmp/$1.$stream"
     done
