@@ -7,8 +7,7 @@
 # bookworm through the board's private apt, and are only downloaded and
 # unpacked, never installed here; a second run finds them in DIR/debs.
 set -euo pipefail
-# The board part (bench/run.sh says where it lies) has the private apt.
-. "${BENCH_BOARD_PART:-$(dirname "$0")/../board}/private_apt.sh"
+. "$(dirname "$0")/../board/private_apt.sh"
 [ $# -eq 2 ] || { echo "usage: peers.sh DIR armhf|arm64" >&2; exit 2; }
 mkdir -p "$1"
 dir=$(cd "$1" && pwd)

@@ -15,21 +15,16 @@
 # --short (or BENCH_SHORT=1) counts fewer edges, starts and boots, for CI.
 # The run fails only when it cannot measure, never on a figure.
 # Environment:
-#   BENCH_BOARDS          the boards, by name (default: all of board_settings)
+#   BENCH_BOARDS          the boards, by name (default: armmp-6.1 arm64-6.1)
 #   BENCH_EXTRA_PROGRAMS  "NAME=EXECUTABLE ..." further programs run the same
 #                         way as further columns (a changed linewatch, say),
 #                         each on the boards of its architecture
 #   COUNT_*               the sizes of the counting (see below)
 #   BOARD_TIMEOUT         seconds a counting boot may take (default 900)
 set -euo pipefail
-# Where the emulated boards live (their prepare.sh, boot.sh, private apt
-# and guest library), relative to the project.
-board_part=board
-
 caller=$PWD
 cd "$(dirname "$0")/.."
 project=$PWD
-export BENCH_BOARD_PART=$project/$board_part
 started=$(date +%s)
 # What is measured: the commit, and whether the tree differs from it.
 commit=$(git rev-parse --short HEAD)
@@ -76,11 +71,11 @@ all_boards="armmp-6.1 arm64-6.1"
 board_settings() {  # board_settings BOARD: sets kernel, build, toolchain, peers_arch, machine, marker_arch, user_end
     local executable
     read -r kernel executable < <(awk -v board="$1" '!/^#/ && $1 == board { print $2, $3 }' \
-                                      "$board_part/boards.list") || true
+                                      board/boards.list) || true
     case ${executable:-} in
         arm) build=build-arm toolchain=arm-linux-gnueabi peers_arch=armhf machine=40 marker_arch=arm ;;
         arm64) build=build-arm64 toolchain=aarch64-linux-gnu peers_arch=arm64 machine=183 marker_arch=aarch64 ;;
-        *) echo "bench/run.sh: no board $1 in $board_part/boards.list (BENCH_BOARDS, default: $all_boards)" >&2
+        *) echo "bench/run.sh: no board $1 in board/boards.list (BENCH_BOARDS, default: $all_boards)" >&2
            exit 2 ;;
     esac
     case $kernel in
@@ -110,7 +105,7 @@ for board in $boards; do
     board_settings "$board"
     echo "== $board: preparing the board, building the benchmark's programs, fetching gpiomon and strace" \
          "(Debian $peers_arch packages, unpacked only)"
-    board_dir=$("$board_part/prepare.sh" "$kernel")
+    board_dir=$(board/prepare.sh "$kernel")
     mkdir -p "$out/$board"
     cmake -S bench -B "$out/$board/programs" -DCMAKE_TOOLCHAIN_FILE="$project/cmake/$toolchain.cmake" \
           -DLINEWATCH_WERROR=ON -DLINEWATCH_TOOLS_GPIO="$board_dir/tools-gpio" > "$out/$board/programs.log"
@@ -182,6 +177,6 @@ CONFIG
 done
 
 echo "== The report"
-PYTHONPATH=$board_part python3 bench/report.py "${boot_arguments[@]}" --mode "$mode" --commit "$commit" \
+PYTHONPATH=board python3 bench/report.py "${boot_arguments[@]}" --mode "$mode" --commit "$commit" \
     --seconds "$(( $(date +%s) - started ))" --markdown "$out/results.md"
 echo "The tables are in $out/results.md; each boot's console in $out/BOARD/count-N.log, its marks in count-N.marks"

@@ -10,8 +10,7 @@ jobs=$(nproc)
 for sanitizers in address,undefined thread; do
     dir=build-${sanitizers//,/-}
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DLINEWATCH_TESTS=ON -DLINEWATCH_WERROR=ON -DLINEWATCH_SANITIZE="$sanitizers" >/dev/null
-    cmake --build "$dir" -j "$jobs" --target base_tests system_tests zone_tests time_tests \
-        local_zone_tests gpio_tests report_tests linewatch
+    cmake --build "$dir" -j "$jobs" --target unit_tests linewatch
 done
 
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1

@@ -39,8 +39,6 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 project=$(cd "$here/../.." && pwd)
-# Where the emulated boards live: bench/run.sh says it.
-board_part=${BENCH_BOARD_PART:-$project/board}
 if [ $# -ne 6 ] && [ $# -ne 7 ]; then
     echo "usage: bench/count/boot.sh BOARD USER_END BUILD ROOT LOG MARKS [OFFSET_US]" >&2
     exit 2
@@ -64,5 +62,5 @@ host_clock= same_root=
 
 BOARD_QEMU_EXTRA=$qemu_extra BOARD_MACHINE_EXTRA=$machine_extra BOARD_APPEND_EXTRA=$append_extra \
 BOARD_HOST_CLOCK=$host_clock BOARD_SAME_ROOT=$same_root BOARD_EXTRA_ROOT=$root \
-    "$board_part/boot.sh" --board "$board" --set COUNT_OFFSET_US="$offset" \
+    "$project/board/boot.sh" --board "$board" --set COUNT_OFFSET_US="$offset" \
         "$build" "$project/bench/guest/count.sh" "$log"

@@ -11,8 +11,7 @@
 # cache.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-# The board part (bench/run.sh says where it lies) has the private apt.
-. "${BENCH_BOARD_PART:-$here/../../board}/private_apt.sh"
+. "$here/../../board/private_apt.sh"
 
 version=$(dpkg-query -W -f='${source:Version}' qemu-system-arm 2> /dev/null) || {
     echo "fetch_plugin_header.sh: qemu-system-arm is not installed" >&2

@@ -9,7 +9,7 @@ evidence; on a failure this prints what was expected, what came, and all
 the evidence. Exit status 0 means the scenario passed.
 """
 import binascii
-import importlib.util
+import runpy
 import sys
 from pathlib import Path
 
@@ -24,10 +24,7 @@ from judging import Evidence  # noqa: E402
 def judges(group):
     """The CHECKS of the group's judge, scenarios/GROUP.py: {scenario:
     check(evidence)}."""
-    spec = importlib.util.spec_from_file_location(f"judge_{group}", HERE / "scenarios" / f"{group}.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module.CHECKS
+    return runpy.run_path(str(HERE / "scenarios" / f"{group}.py"))["CHECKS"]
 
 
 def main():
