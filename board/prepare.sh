@@ -16,11 +16,17 @@
 #   rpi-6.1-sim  the same kernel and board with the SoC's GPIO controller
 #                left out of the device tree, so that the simulated chip is
 #                gpiochip0 and an ARMv6 CPU sees edges
+#   armmp-sid    sid's 32-bit ARMv7 kernel, the newest Debian has (7.x and
+#                on: no version-1 GPIO interface; gpio-sim is its own module)
+#   arm64-sid    sid's 64-bit kernel, which also runs 32-bit programs
+# A sid kernel is whichever version sid's metapackage names when the board
+# is prepared: sid moves on, and each version is an entry of its own.
 # The directory holds:
 #   vmlinuz      the kernel
-#   modules/     the simulated chip's module, built here out of tree against
-#                the kernel's headers (Debian builds neither simulator), and
-#                configfs.ko where the simulator needs it
+#   modules/     the simulated chip's module and those it needs (configfs.ko),
+#                with load, the order to load them in: Debian's own gpio-sim
+#                where the kernel has one, else built here out of tree against
+#                the kernel's headers
 #   busybox      bookworm's static busybox, the guest's userland: armhf,
 #                armel where the CPU is an ARMv6, arm64 under 16 KiB pages
 #   board.dtb    the device tree, for the Raspberry Pi Zero
@@ -39,7 +45,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 project=$(cd "$here/.." && pwd)
-kernels="armmp-6.1 armmp-6.12 armmp-5.10 arm64-6.1 arm64-16k rpi-6.1 rpi-6.1-sim"
+kernels="armmp-6.1 armmp-6.12 armmp-5.10 arm64-6.1 arm64-16k rpi-6.1 rpi-6.1-sim armmp-sid arm64-sid"
 kernel=${1:-armmp-6.1}
 . "$here/private_apt.sh"
 boards=$LINEWATCH_CACHE_DIR/board
@@ -75,6 +81,8 @@ case "$kernel" in
     arm64-16k)  suite=trixie   arch=arm64 flavour=arm64-16k series=6.12 chip=sim ;;
     rpi-6.1)    suite=bookworm arch=armel flavour=rpi   series=6.1  chip=soc ;;
     rpi-6.1-sim) suite=bookworm arch=armel flavour=rpi  series=6.1  chip=sim ;;
+    armmp-sid)  suite=sid      arch=armhf flavour=armmp series=sid  chip=sim ;;
+    arm64-sid)  suite=sid      arch=arm64 flavour=arm64 series=sid  chip=sim ;;
     *) echo "prepare.sh: unknown kernel $kernel" >&2; exit 2 ;;
 esac
 case "$arch" in
@@ -128,38 +136,92 @@ if [ -f "$remembered" ] && fresh; then
     fi
 fi
 
-refresh_suite "$suite" "$arch"
-refresh_suite bookworm "$userland"  # busybox
-image=$(suite_apt "$suite" "$arch" apt-cache depends "linux-image-$flavour" |
-        awk '/Depends: linux-image-/ { sub(/:.*$/, "", $2); print $2; exit }')
-release=${image#linux-image-}          # for example 6.1.0-58-armmp
-abi=${release%-"$flavour"}             # 6.1.0-58
 # The programs that build modules: this machine's own for 6.1, the newest
 # bookworm-security build for 6.12 (trixie's needs a newer C library),
-# bullseye's for 5.10; all run here.
+# bullseye's for 5.10; all run here. A sid kernel has its own simulator.
 case "$series" in
     6.1)  kbuild_suite=host kbuild=linux-kbuild-6.1 ;;
     6.12) kbuild_suite=bookworm kbuild=$(apt-cache pkgnames linux-kbuild-6.12 | sort -V | tail -n 1) ;;
     5.10) kbuild_suite=bullseye kbuild=linux-kbuild-5.10 ;;
+    sid)  kbuild_suite=none kbuild= ;;
 esac
-[ "$kbuild_suite" = bullseye ] && refresh_suite bullseye amd64
-versions="$image=$(candidate "$suite" "$arch" "$image") \
+
+refresh_lists() {  # refresh_lists [MAX_AGE_MINUTES]: the lists this board reads
+    refresh_suite "$suite" "$arch" "$@"
+    refresh_suite bookworm "$userland" "$@"  # busybox
+    if [ "$kbuild_suite" = bullseye ]; then refresh_suite bullseye amd64 "$@"; fi
+}
+
+# What the lists name now: the kernel's package (through the flavour's
+# metapackage), the packages it is made of, and the entry their versions
+# make (key).
+resolve() {
+    image=$(suite_apt "$suite" "$arch" apt-cache depends "linux-image-$flavour" |
+            awk '/Depends: linux-image-/ { sub(/:.*$/, "", $2); print $2; exit }')
+    [ -n "$image" ] || { echo "prepare.sh: $suite's lists name no kernel for linux-image-$flavour" >&2; exit 1; }
+    release=${image#linux-image-}          # for example 6.1.0-58-armmp
+    abi=${release%-"$flavour"}             # 6.1.0-58
+    # From 7.x on the image package holds nothing itself: the kernel is in
+    # linux-binary-*, its modules in linux-modules-*, at the image's version.
+    parts=$(suite_apt "$suite" "$arch" apt-cache depends "$image" |
+            awk '/Depends: linux-(binary|modules)-/ { sub(/:.*$/, "", $2); print $2 }')
+    versions="$image=$(candidate "$suite" "$arch" "$image")"
+    if [ "$kbuild_suite" != none ]; then
+        versions="$versions \
 linux-source-$series=$(if [ "$series" = 6.1 ]; then dpkg-query -W -f='${Version}' linux-source-6.1;
                        else candidate "$suite" "$arch" "linux-source-$series"; fi) \
 $kbuild=$(if [ "$kbuild_suite" = host ]; then dpkg-query -W -f='${Version}' "$kbuild";
           elif [ "$kbuild_suite" = bookworm ]; then apt-cache policy "$kbuild" | awk '/Candidate:/ { print $2 }';
-          else candidate bullseye amd64 "$kbuild"; fi) \
-busybox-static=$(candidate bookworm "$userland" busybox-static) \
+          else candidate bullseye amd64 "$kbuild"; fi)"
+    fi
+    versions="$versions busybox-static=$(candidate bookworm "$userland" busybox-static) \
 code=$(code | sha256sum | cut -c1-16)"
-key=$(echo "$kernel $versions" | sha256sum | cut -c1-16)
-cache="$boards/$key"
-# One preparation of an entry at a time; others wait for it and use it.
-exec 9> "$boards/$key.lock"
-flock 9
+    key=$(echo "$kernel $versions" | sha256sum | cut -c1-16)
+}
+prepared() { [ -f "$boards/$key/ready" ]; }
 remember() {
     echo "$(signature) $key" > "$remembered.new"
     mv "$remembered.new" "$remembered"
 }
+
+refresh_lists
+resolve
+if ! prepared; then
+    # A new entry: its files are fetched right after the lists that name
+    # them, since an archive drops the files of versions it has replaced.
+    refresh_lists 10
+    resolve
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# Downloads the resolved packages into $work/debs; they are only unpacked.
+fetch() (
+    packages=("$image" $parts)
+    if [ "$kbuild_suite" != none ]; then
+        packages+=("linux-headers-$release" "linux-headers-$abi-common")
+        [ "$series" = 6.1 ] || packages+=("linux-source-$series")
+    fi
+    rm -rf "$work/debs" && mkdir -p "$work/debs" && cd "$work/debs" || exit 1
+    suite_download "$suite" "$arch" "${packages[@]}" || exit 1
+    suite_download bookworm "$userland" busybox-static || exit 1
+    case "$kbuild_suite" in
+        bookworm) apt-get download -q "$kbuild" >&2 2>/dev/null || exit 1 ;;
+        bullseye) suite_download bullseye amd64 "$kbuild" || exit 1 ;;
+    esac
+)
+if ! prepared && ! fetch; then
+    # The archive moved on between the lists and the fetch.
+    echo "prepare.sh: a package of the $kernel board has gone from the archive: its lists again, and a second try" >&2
+    refresh_lists 0
+    resolve
+    prepared || fetch || { echo "prepare.sh: the $kernel board's packages could not be fetched" >&2; exit 1; }
+fi
+
+cache="$boards/$key"
+# One preparation of an entry at a time; others wait for it and use it.
+exec 9> "$boards/$key.lock"
+flock 9
 if [ -f "$cache/ready" ]; then
     remember
     echo "$cache"
@@ -174,8 +236,6 @@ final=$cache
 cache=$final.partial
 rm -rf "$final" "$cache"
 mkdir -p "$cache/modules"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 finish() {  # the entry is whole: make it the one that is used
     echo "$kernel $versions" > "$cache/versions"
     touch "$cache/ready"
@@ -185,22 +245,11 @@ finish() {  # the entry is whole: make it the one that is used
     echo "$final"
 }
 
-# Packages that are only unpacked, never installed on this machine.
-download() {  # download SUITE ARCH PACKAGE...
-    (cd "$work" && suite_download "$@")
-}
-download "$suite" "$arch" "$image" "linux-headers-$release" "linux-headers-$abi-common"
-download bookworm "$userland" busybox-static
-if [ "$series" != 6.1 ]; then
-    download "$suite" "$arch" "linux-source-$series"
-fi
-case "$kbuild_suite" in
-    bookworm) (cd "$work" && apt-get download -q "$kbuild" >&2 2>/dev/null) ;;
-    bullseye) download bullseye amd64 "$kbuild" ;;
-esac
-for deb in "$work"/*.deb; do dpkg-deb -x "$deb" "$work/root"; done
+for deb in "$work"/debs/*.deb; do dpkg-deb -x "$deb" "$work/root"; done
 
-cp "$work/root/boot/vmlinuz-$release" "$cache/vmlinuz"
+vmlinuz=$work/root/boot/vmlinuz-$release
+[ -f "$vmlinuz" ] || vmlinuz=$work/root/usr/lib/modules/$release/vmlinuz  # 7.x
+cp "$vmlinuz" "$cache/vmlinuz"
 cp "$work/root/bin/busybox" "$cache/busybox"
 if [ "$flavour" = rpi ]; then
     # QEMU's Zero lacks the SoC's AXI bridge registers, which the power
@@ -226,14 +275,39 @@ if [ "$flavour" = rpi ]; then
 fi
 modules="$work/root/lib/modules/$release/kernel"
 [ -d "$modules" ] || modules="$work/root/usr/lib/modules/$release/kernel"
-if [ "$chip" = sim ]; then
-    # busybox's insmod takes plain modules only.
-    configfs=$(find "$modules/fs/configfs" -name 'configfs.ko*')
-    case "$configfs" in
-        *.xz) xz -dc "$configfs" > "$cache/modules/configfs.ko" ;;
-        *) cp "$configfs" "$cache/modules/configfs.ko" ;;
-    esac
+
+# Takes the kernel's module NAME, after the modules it depends on, into
+# modules/ and their load order. busybox's insmod takes plain modules only,
+# and knows nothing of dependencies.
+take_module() {  # take_module NAME
+    local file dependency
+    grep -qx "$1.ko" "$cache/modules/load" 2>/dev/null && return 0
+    # A module's name has "_" where its file's name may have "-".
+    file=$(find "$modules" -name '*.ko*' |
+           awk -v name="$1" '{ base = $0; sub(/.*\//, "", base); sub(/\.ko(\..*)?$/, "", base); gsub(/-/, "_", base) }
+                             base == name && !found { print; found = 1 }')
+    [ -n "$file" ] || { echo "prepare.sh: $image has no module $1" >&2; exit 1; }
+    case "$file" in
+        *.xz) xz -dc "$file" ;;
+        *.zst) zstd -qdc "$file" ;;
+        *.gz) gzip -dc "$file" ;;
+        *) cat "$file" ;;
+    esac > "$work/$1.ko"
+    "${cross}objcopy" -O binary -j .modinfo "$work/$1.ko" "$work/$1.modinfo"
+    for dependency in $(tr '\0' '\n' < "$work/$1.modinfo" | sed -n 's/^depends=//p' | tr , ' '); do
+        take_module "$dependency"
+    done
+    cp "$work/$1.ko" "$cache/modules/"
+    echo "$1.ko" >> "$cache/modules/load"
+}
+
+if [ "$kbuild_suite" = none ]; then
+    take_module gpio_sim
+    printf 'qemu="%s"\nchip=%s\n' "$qemu" "$chip" > "$cache/board.conf"
+    finish
+    exit 0
 fi
+if [ "$chip" = sim ]; then take_module configfs; fi
 
 # The headers, pointed at where they were unpacked and at the kbuild
 # programs (the package's links assume an installed layout).
@@ -282,6 +356,8 @@ sed -i -e '/^CONFIG_CC_HAS_MIN_FUNCTION_ALIGNMENT=/d' -e '/^CONFIG_DEBUG_INFO_BT
     "$headers/include/config/auto.conf"
 make -s ARCH="$kernel_arch" CROSS_COMPILE="$cross" CC="${cross}gcc" -C "$headers" M="$build" modules >&2
 cp "$build/$module.ko" "$cache/modules/"
+# gpio-mockup takes its chip's size when loaded: the scenarios load it.
+if [ "$chip" = sim ]; then echo "$module.ko" >> "$cache/modules/load"; fi
 
 cp -r "$work/$top/tools/gpio" "$cache/tools-gpio"
 cat > "$cache/board.conf" <<EOF

@@ -24,24 +24,28 @@ archive_uri() {  # archive_uri CODENAME
     apt-get indextargets --format '$(CODENAME) $(REPO_URI)' | awk -v name="$1" '$1 == name { print $2; exit }'
 }
 
-# Fetches a suite's lists at most once a day. Preparations that run side
-# by side share the lists, so one fetches while the others wait.
-refresh_suite() {  # refresh_suite SUITE ARCH
-    local suite=$1 arch=$2
+# Fetches a suite's lists unless they were fetched less than MAX_AGE
+# minutes ago (default a day; 0: now). Preparations that run side by side
+# share the lists, so one fetches while the others wait.
+refresh_suite() {  # refresh_suite SUITE ARCH [MAX_AGE]
+    local suite=$1 arch=$2 max_age=${3:-1440}
     local dir="$PRIVATE_APT/$suite-$arch"
     local stamp="$dir/updated"
     mkdir -p "$dir/lists/partial" "$dir/cache/archives/partial"
     (
         flock 8
-        [ -f "$stamp" ] && [ -n "$(find "$stamp" -mmin -1440)" ] && exit 0
+        [ -f "$stamp" ] && [ -n "$(find "$stamp" -mmin -"$max_age")" ] && exit 0
         local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
         local main security
         main=$(archive_uri bookworm)
         security=$(archive_uri bookworm-security)
         {
             echo "deb [signed-by=$keyring] $main $suite main"
-            # bullseye's security archive has no armhf index.
-            [ "$suite" = bullseye ] || echo "deb [signed-by=$keyring] $security $suite-security main"
+            # Only released suites have security updates; bullseye's
+            # security archive has no armhf index.
+            case "$suite" in
+                bookworm|trixie) echo "deb [signed-by=$keyring] $security $suite-security main" ;;
+            esac
         } > "$dir/sources.list"
         suite_apt "$suite" "$arch" apt-get update >&2
         touch "$stamp"

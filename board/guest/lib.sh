@@ -45,8 +45,10 @@ board_setup() {
         mkdir -p /sys/kernel/debug
         mount -t debugfs debugfs /sys/kernel/debug || return 1
     else
-        insmod /lib/modules/configfs.ko || return 1
-        insmod /lib/modules/gpiosim.ko || return 1
+        local module
+        for module in $(cat /lib/modules/load); do
+            insmod "/lib/modules/$module" || return 1
+        done
         mkdir -p /sys/kernel/config
         mount -t configfs configfs /sys/kernel/config || return 1
     fi

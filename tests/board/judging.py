@@ -39,6 +39,11 @@ class Evidence:
             self.failures.append(what)
 
 
+# The hint that follows a refusal with a bare EINVAL.
+HINT = ("Note that the WithPullUp option requires kernel V5.5 or later"
+        " - check your kernel version.")
+
+
 def expect_run(evidence, status, out=None, err="", run="run"):
     """The run RUN ended with exit status STATUS (a number) and wrote ERR on
     standard error and, unless OUT is None, OUT on standard output."""

@@ -1,9 +1,6 @@
 """Judges of refusals.sh: each refusal is its report on standard output,
 nothing on standard error, status 1."""
-from judging import expect_line_freed, expect_run
-
-HINT = ("Note that the WithPullUp option requires kernel V5.5 or later"
-        " - check your kernel version.")
+from judging import HINT, expect_line_freed, expect_run
 
 
 def expect_refusal(evidence, report, hint=False):

@@ -1,7 +1,18 @@
 """Judge of watch_v1.sh: the minute with edges through the version-1
-interface, in the short form, in UTC."""
-from judging import expect_watch_with_edges
+interface, in the short form, in UTC; or, on a kernel without that
+interface, the refusal with the kernel's EINVAL and its hint, the line
+left free."""
+from judging import HINT, expect_line_freed, expect_run, expect_watch_with_edges
+
+
+def check_probe_refused(evidence):
+    if evidence.text("gpio_v1") == "absent":
+        expect_run(evidence, 1, out=f"RequestLine returned error: invalid argument\n{HINT}\n")
+        expect_line_freed(evidence)
+    else:
+        expect_watch_with_edges(evidence, long_form=False, suffix="Z")
+
 
 CHECKS = {
-    "probe_refused_watches_v1": lambda e: expect_watch_with_edges(e, long_form=False, suffix="Z"),
+    "probe_refused": check_probe_refused,
 }

@@ -1,8 +1,17 @@
 # A kernel that refuses the version-2 probe, as one older than 5.10 does:
 # the program watches through the version-1 interface. No TZ and no
 # /etc/localtime: the times are in UTC.
-
-scenario_probe_refused_watches_v1() {
+#
+# A kernel built without the version-1 interface (GPIO_V1=absent: Debian's
+# from 7.x on) answers that request with EINVAL too: then the program
+# refuses, at once, and leaves the line free.
+scenario_probe_refused() {
+    keep_text gpio_v1 "${GPIO_V1:-present}"
+    if [ "${GPIO_V1:-present}" = absent ]; then
+        keep_run run timeout -s KILL 60 launch --refuse v2-line-info=25 -- linewatch
+        keep_line_info after
+        return
+    fi
     date -u -s "2026-01-15 08:30:00" > /dev/null
     watch_minute_with_button launch --refuse v2-line-info=25 -- linewatch
 }
