@@ -39,11 +39,6 @@ class Evidence:
             self.failures.append(what)
 
 
-# The hint that follows a refusal with a bare EINVAL.
-HINT = ("Note that the WithPullUp option requires kernel V5.5 or later"
-        " - check your kernel version.")
-
-
 def expect_run(evidence, status, out=None, err="", run="run"):
     """The run RUN ended with exit status STATUS (a number) and wrote ERR on
     standard error and, unless OUT is None, OUT on standard output."""
@@ -51,6 +46,17 @@ def expect_run(evidence, status, out=None, err="", run="run"):
     if out is not None:
         evidence.expect(f"standard output ({run}.out)", out, evidence.text(f"{run}.out"))
     evidence.expect(f"standard error ({run}.err)", err, evidence.text(f"{run}.err"))
+
+
+# The hint that follows a refusal with a bare EINVAL.
+HINT = ("Note that the WithPullUp option requires kernel V5.5 or later"
+        " - check your kernel version.")
+
+
+def expect_refusal(evidence, report, hint=False):
+    """The main run was refused with REPORT (and the hint, where HINT):
+    the report on standard output, nothing on standard error, status 1."""
+    expect_run(evidence, 1, out=f"RequestLine returned error: {report}\n" + (HINT + "\n" if hint else ""))
 
 
 def wall_clock_instant(text):

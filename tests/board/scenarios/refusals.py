@@ -1,10 +1,6 @@
 """Judges of refusals.sh: each refusal is its report on standard output,
 nothing on standard error, status 1."""
-from judging import HINT, expect_line_freed, expect_run
-
-
-def expect_refusal(evidence, report, hint=False):
-    expect_run(evidence, 1, out=f"RequestLine returned error: {report}\n" + (HINT + "\n" if hint else ""))
+from judging import expect_line_freed, expect_refusal
 
 
 def check_line_busy(evidence):

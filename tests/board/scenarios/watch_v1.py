@@ -2,12 +2,12 @@
 interface, in the short form, in UTC; or, on a kernel without that
 interface, the refusal with the kernel's EINVAL and its hint, the line
 left free."""
-from judging import HINT, expect_line_freed, expect_run, expect_watch_with_edges
+from judging import expect_line_freed, expect_refusal, expect_watch_with_edges
 
 
 def check_probe_refused(evidence):
     if evidence.text("gpio_v1") == "absent":
-        expect_run(evidence, 1, out=f"RequestLine returned error: invalid argument\n{HINT}\n")
+        expect_refusal(evidence, "invalid argument", hint=True)
         expect_line_freed(evidence)
     else:
         expect_watch_with_edges(evidence, long_form=False, suffix="Z")

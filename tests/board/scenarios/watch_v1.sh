@@ -6,8 +6,9 @@
 # from 7.x on) answers that request with EINVAL too: then the program
 # refuses, at once, and leaves the line free.
 scenario_probe_refused() {
-    keep_text gpio_v1 "${GPIO_V1:-present}"
-    if [ "${GPIO_V1:-present}" = absent ]; then
+    local gpio_v1=${GPIO_V1:-present}
+    keep_text gpio_v1 "$gpio_v1"
+    if [ "$gpio_v1" = absent ]; then
         keep_run run timeout -s KILL 60 launch --refuse v2-line-info=25 -- linewatch
         keep_line_info after
         return
