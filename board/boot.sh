@@ -46,6 +46,16 @@ while [ $# -gt 0 ]; do
         *) break ;;
     esac
 done
+# SHUFFLE_SEED=random (a board's setting) runs the group's scenarios in an
+# order drawn now, from BOARD_SHUFFLE_SEED where set: the seed is printed,
+# so that the order can be repeated.
+for index in ${settings[@]+"${!settings[@]}"}; do
+    if [ "${settings[$index]}" = SHUFFLE_SEED=random ]; then
+        seed=${BOARD_SHUFFLE_SEED:-$(( $(date +%s%N) / 1000 % 1000000 ))}
+        settings[$index]=SHUFFLE_SEED=$seed
+        echo "The scenarios run in a shuffled order, seed $seed; BOARD_SHUFFLE_SEED=$seed repeats it"
+    fi
+done
 arm_build=$(cd "$1" && pwd)
 group=$2
 log=${3:-}

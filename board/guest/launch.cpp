@@ -9,6 +9,8 @@
 //   --stdout-pipe-size N  shrinks the pipe on standard output to N bytes
 //   --default-signal N    gives signal N its default action back (a shell
 //                         starts background jobs with SIGINT ignored)
+//   --block-signal N      starts PROGRAM with signal N blocked, as a parent
+//                         may leave it in the mask that a program inherits
 #include <grp.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
@@ -145,6 +147,13 @@ int main(int argc, char** argv) {
         } else if (option == "--default-signal" && hasValue) {
             const int signal = static_cast<int>(guest::parseUnsigned(argv[++i]));
             if (std::signal(signal, SIG_DFL) == SIG_ERR) guest::die("signal");
+        } else if (option == "--block-signal" && hasValue) {
+            sigset_t blocked;
+            sigemptyset(&blocked);
+            if (sigaddset(&blocked, static_cast<int>(guest::parseUnsigned(argv[++i]))) < 0 ||
+                sigprocmask(SIG_BLOCK, &blocked, nullptr) < 0) {
+                guest::die("sigprocmask");
+            }
         } else {
             std::fprintf(stderr, "launch: unknown option %s\n", argv[i]);
             return 125;

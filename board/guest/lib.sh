@@ -20,6 +20,9 @@ SIM=/sys/kernel/config/gpio-sim/board
 # the board was made (HOST_CLOCK) and the group's settings.
 CHIP_KIND=sim
 [ -f /scenarios/board.conf ] && . /scenarios/board.conf
+# How late the minute's closing line may come after the reference timer
+# (boards.list says when a board needs more).
+MINUTE_SLACK_SECONDS=${MINUTE_SLACK_SECONDS:-1}
 
 # The board's own GPIO controller is gpiochip0 at boot; let it go, so the
 # simulated chip takes that name.
@@ -52,7 +55,86 @@ board_setup() {
         mkdir -p /sys/kernel/config
         mount -t configfs configfs /sys/kernel/config || return 1
     fi
-    make_chip "$CHIP_LINES"
+    make_chip "$CHIP_LINES" || return 1
+    note_board_state
+}
+
+# What reset_board puts back: the clock's offset from the time since boot,
+# the files of the root and of /dev, and the mounts, as board_setup left
+# them.
+BOARD_STATE=/scenarios/state
+note_board_state() {
+    mkdir -p "$BOARD_STATE"
+    CLOCK_AT_BOOT=$(( $(set-clock) - $(uptime_seconds) ))
+    board_files > "$BOARD_STATE/files"
+    board_mounts > "$BOARD_STATE/mounts"
+}
+
+board_files() {
+    find / /dev -xdev 2> /dev/null | grep -v "^$BOARD_STATE/"
+}
+
+board_mounts() {
+    awk '{ print $2 }' /proc/mounts
+}
+
+# Ends every process but this shell (the board's init) and the kernel's
+# own threads, which are kthreadd (2) and its children; waits until they
+# are gone, so that nothing of theirs holds the line any more. Shell
+# built-ins only: a process of its own would be killed too.
+end_other_processes() {
+    local entry pid tries
+    for tries in 1 2 3 4 5 6 7 8 9 10; do
+        local left=
+        for entry in /proc/[0-9]*; do
+            pid=${entry#/proc/}
+            [ "$pid" -gt 2 ] || continue
+            process_stat "$pid" || continue
+            set -- $PROCESS_STAT
+            [ "$4" = 2 ] && continue
+            kill -KILL "$pid" 2> /dev/null
+            left=$pid
+        done
+        [ -z "$left" ] && return 0
+        wait 2> /dev/null
+        usleep 100000
+    done
+    return 1
+}
+
+# Puts the board back as board_setup left it, before each scenario: no
+# process of an earlier one, the clock on the host's time again, no mount
+# or file an earlier one made, a fresh /tmp, and a new chip with line 17
+# free. Fails, saying why, where it cannot.
+reset_board() {
+    end_other_processes || { echo "processes of an earlier scenario would not end"; return 1; }
+    local mount
+    for mount in $(board_mounts | grep -vxF -f "$BOARD_STATE/mounts" | sed -n '1!G;h;$p'); do
+        umount -l "$mount" || { echo "cannot unmount $mount"; return 1; }
+    done
+    # By path: a clock that was past 2038 left the programs with access
+    # times that the board's busybox (32-bit times) cannot stat, so the
+    # shell would not find them by name until they are touched again.
+    /bin/set-clock $((CLOCK_AT_BOOT + $(uptime_seconds))) || { echo "cannot set the clock"; return 1; }
+    local file
+    for file in /bin/*; do
+        [ -L "$file" ] || /bin/busybox touch -c "$file"
+    done
+    hash -r 2> /dev/null
+    cd /
+    umount -l /tmp && mount -t tmpfs tmpfs /tmp || { echo "cannot make /tmp afresh"; return 1; }
+    cd /tmp
+    rm -f /dev/gpiochip0
+    board_files | grep -vxF -f "$BOARD_STATE/files" | sed -n '1!G;h;$p' |
+        while IFS= read -r file; do rm -rf "$file"; done
+    if [ "$CHIP_KIND" = soc ]; then
+        local number
+        number=$(cat /sys/bus/gpio/devices/gpiochip0/dev) || { echo "the SoC's chip is gone"; return 1; }
+        mknod -m 600 /dev/gpiochip0 c "${number%:*}" "${number#*:}" || { echo "cannot make /dev/gpiochip0"; return 1; }
+    else
+        make_chip "$CHIP_LINES" || { echo "the chip could not be made again: it is ${CHIP_NAME:-none}"; return 1; }
+    fi
+    [ "$(line-info 17)" = free ] || { echo "line 17 is not free: $(line-info 17 2>&1)"; return 1; }
 }
 
 # (Re)makes the simulated chip with $1 lines; it becomes /dev/gpiochip0.
@@ -212,8 +294,13 @@ keep_run() {  # keep_run RUN COMMAND [ARG]...
     keep_ran "$run" "$?"
 }
 
+# Succeeds while line 17 is held; fails where it is free and where
+# line-info cannot tell (no chip, say).
 line_held() {
-    ! line-info 17 | grep -q '^free'
+    case $(line-info 17 2> /dev/null) in
+        used*) return 0 ;;
+        *) return 1 ;;
+    esac
 }
 
 # Waits until line 17 is held; fails if it never is.
@@ -232,14 +319,36 @@ keep_line_info() {  # keep_line_info LABEL
     keep "$1" /tmp/line-info
 }
 
-# Runs the group's scenarios, but for those named in SKIP_SCENARIOS.
-run_group() {
+# The group's scenarios, but for those named in SKIP_SCENARIOS, in file
+# order; with SHUFFLE_SEED set, in the order that seed gives (busybox awk's
+# random numbers from it, the same order on every board of one busybox).
+group_scenarios() {
     local scenario
     for scenario in $(grep -o '^scenario_[a-z0-9_]*' /scenarios/group.sh); do
         case " ${SKIP_SCENARIOS:-} " in *" ${scenario#scenario_} "*) continue ;; esac
-        echo "@@@ scenario ${scenario#scenario_}"
-        "$scenario"
-        echo "@@@ done ${scenario#scenario_}"
+        echo "${scenario#scenario_}"
+    done | if [ -n "${SHUFFLE_SEED:-}" ]; then
+        awk -v seed="$SHUFFLE_SEED" 'BEGIN { srand(seed) } { print rand(), $0 }' | sort -n | cut -d ' ' -f 2
+    else
+        cat
+    fi
+}
+
+# Runs the group's scenarios, each on a board put back as board_setup left
+# it; a board that cannot be put back fails the scenario, with the reason.
+run_group() {
+    local scenario scenarios
+    scenarios=$(group_scenarios)
+    [ -z "${SHUFFLE_SEED:-}" ] || echo "@@@ order shuffled with seed $SHUFFLE_SEED:" $scenarios
+    for scenario in $scenarios; do
+        echo "@@@ scenario $scenario"
+        # In this shell, not a subshell: the reset ends every other process.
+        if reset_board > "$BOARD_STATE/reset" 2>&1; then
+            "scenario_$scenario"
+        else
+            keep board_not_reset "$BOARD_STATE/reset"
+        fi
+        echo "@@@ done $scenario"
     done
 }
 
@@ -250,7 +359,7 @@ start_watch_with_button() {  # start_watch_with_button SECONDS EDGES COMMAND [AR
     local seconds=$1 edges=$2
     shift 2
     keep_text utc_start "$(date -u +%s)"
-    keep_text minute_slack "${MINUTE_SLACK_SECONDS:-1}"
+    keep_text minute_slack "$MINUTE_SLACK_SECONDS"
     timed-run --reference "$seconds" "$@" > /tmp/run.out 2> /tmp/run.err &
     WATCH_JOB=$!
     keep_line_held held

@@ -47,6 +47,9 @@ def main():
                                  + "".join(f"\n  {stop[4:]}" for stop in stops if stop.startswith("@@@ stopped")))
     if "hung" in kept:
         evidence.failures.append(f"a program hung: {evidence.text('hung')}")
+    if "board_not_reset" in kept:
+        evidence.failures.append("the board could not be put back before the scenario, so it did not run: "
+                                 + evidence.text("board_not_reset").strip())
     check = judges(group).get(scenario)
     if check is None:
         evidence.failures.append(f"scenarios/{group}.py has no check for scenario {scenario!r}")
@@ -58,6 +61,10 @@ def main():
         print(f"{scenario}: passed")
         return 0
     print(f"{scenario}: FAILED")
+    for stop in stops:
+        if stop.startswith("@@@ order"):
+            print(f"the group ran in an order of its own ({stop[4:]}); boot.sh --set SHUFFLE_SEED=<seed>"
+                  " repeats it")
     for failure in evidence.failures:
         print("- " + failure)
     print("Evidence from the board:")

@@ -139,7 +139,7 @@ def expect_watch_span(evidence, run, seconds):
         evidence.failures.append("timed-run noted no reference timer")
         return
     seen, due = run.reference
-    slack = int(evidence.kept.get("minute_slack", b"1"))
+    slack = int(evidence.text("minute_slack") or 0)
     evidence.require(f"\"exiting...\" came {(closing - run.lines[0][0]) / SECOND:.3f} s after \"Watching Pin"
                      f" 17...\", {(closing - seen) / SECOND:.3f} s after a reference timer due {seconds} s after"
                      f" it was seen to expire ({(seen - due) / SECOND:.3f} s late; {slack} s allowed)",

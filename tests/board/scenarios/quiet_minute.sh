@@ -2,7 +2,7 @@
 # then two hours back: the minute keeps its length.
 
 scenario_clock_moved_during_quiet_minute() {
-    keep_text minute_slack "${MINUTE_SLACK_SECONDS:-1}"
+    keep_text minute_slack "$MINUTE_SLACK_SECONDS"
     TZ=Europe/Berlin timed-run --reference 60 linewatch > /tmp/run.out 2> /tmp/run.err &
     local runner=$!
     keep_line_held held

@@ -48,3 +48,35 @@ scenario_reader_gone_with_sigpipe_ignored() {
     wait "$job"
     keep_line_info after
 }
+
+# The program's own wake signal (SIGURG), sent from outside over and over
+# while the button makes six edges in a 20 s watch: it changes nothing. With
+# the signal unblocked it interrupts the minute's sleep, which goes on to
+# the same end; blocked in the mask the program inherits, it can only reach
+# the event thread, waiting for the next edge, whose read goes on.
+wake_signals_during_watch() {  # wake_signals_during_watch LAUNCH_OPTION...
+    local pid toggler
+    keep_text utc_start "$(date -u +%s)"
+    timed-run --reference 20 launch "$@" -- linewatch-20s-watch > /tmp/run.out 2> /tmp/run.err &
+    WATCH_JOB=$!
+    keep_line_held held
+    pid=$(awk '$2 == "start" { print $3; exit }' /tmp/run.out)
+    LOG=1 toggle-line "$PULL17" 6 700000 > /tmp/toggles &
+    toggler=$!
+    while running "$toggler"; do
+        kill -URG "$pid"
+        usleep 50000
+    done
+    wait "$toggler"
+    wait_bounded "$WATCH_JOB" 140
+    keep_watch_with_button
+    keep_line_info after
+}
+
+scenario_wake_signal_from_outside_during_sleep() {
+    wake_signals_during_watch
+}
+
+scenario_wake_signal_from_outside_during_read() {
+    wake_signals_during_watch --block-signal 23
+}

@@ -8,7 +8,15 @@ def expect_silent_watch(evidence):
     expect_line_freed(evidence)
 
 
-def check_slow_reader_on_nonblocking_pipe(evidence):
+# Clock ticks (1/100 s) the program may use in the two seconds its reader
+# waits with the pipe full: one that asked again at once, instead of
+# waiting for room, would use nearly all of them.
+TICKS_WHILE_READER_WAITS = 5
+
+
+def expect_every_line_in_order(evidence):
+    """Every edge reported once, in order, between the announcement and the
+    closing line, and more than the pipe held at once."""
     expect_run(evidence, 0)
     out = evidence.text("run.out")
     toggles = parse_toggles(evidence)
@@ -25,8 +33,29 @@ def check_slow_reader_on_nonblocking_pipe(evidence):
     expect_line_freed(evidence)
 
 
+def check_slow_reader_on_nonblocking_pipe(evidence):
+    expect_every_line_in_order(evidence)
+    samples = [tuple(int(field) for field in line.split())
+               for line in evidence.text("cpu_while_reader_waits").splitlines()]
+    if len(samples) < 2:
+        evidence.failures.append(f"the program's CPU time was not read while its reader waited: {samples!r}")
+        return
+    (began, first), (ended, last) = samples[0], samples[-1]
+    used, window = last - first, (ended - began) / 100
+    evidence.notes.append(f"CPU time while the reader waited: {used} ticks in {window:.2f} s")
+    evidence.require(f"the program used {used} clock ticks of CPU time in the {window:.2f} s its reader"
+                     f" waited, more than {TICKS_WHILE_READER_WAITS}", used <= TICKS_WHILE_READER_WAITS)
+
+
+def check_wake_signal_while_write_blocks(evidence):
+    evidence.notes.append("the program's threads and their system calls while the reader waited:\n"
+                          + evidence.text("system_calls_while_reader_waits"))
+    expect_every_line_in_order(evidence)
+
+
 CHECKS = {
     "stdout_closed": expect_silent_watch,
     "stdout_dev_full": expect_silent_watch,
     "slow_reader_on_nonblocking_pipe": check_slow_reader_on_nonblocking_pipe,
+    "wake_signal_while_write_blocks": check_wake_signal_while_write_blocks,
 }

@@ -1,4 +1,4 @@
-"""Judges of zone_footer.sh."""
+"""Judges of local_zone.sh."""
 from console_log import parse_report_line
 from judging import expect_run, expect_wall_clock
 
@@ -34,8 +34,29 @@ def expect_one_edge_this_year(evidence, suffix):
     expect_one_edge_in_zone(evidence, suffix, year)
 
 
+def expect_one_edge_on_january_15(evidence, suffix):
+    """As expect_one_edge_in_zone, on 2026-01-15."""
+    expect_one_edge_in_zone(evidence, suffix, 2026)
+
+
+# The offset each scenario's zone file gives on 2026-01-15; "Z" where no
+# file may be read.
+JANUARY_15 = {
+    "tz_unset_reads_etc_localtime": "+05:45",
+    "tz_unset_without_etc_localtime": "Z",
+    "tz_empty_reads_no_file": "Z",
+    "tz_utc_reads_no_file": "Z",
+    "name_only_in_second_directory": "+11:00",
+    "name_only_in_third_directory": "-02:00",
+    "version_4_file_skipped": "+13:45",
+    "leading_colon_is_part_of_the_name": "Z",
+    "absolute_path_is_not_opened": "Z",
+}
+
 CHECKS = {
     "berlin_summer_2040": lambda e: expect_one_edge_in_zone(e, "+02:00", 2040),
     "slim_berlin_winter_this_year": lambda e: expect_one_edge_this_year(e, "+01:00"),
     "slim_berlin_summer_this_year": lambda e: expect_one_edge_this_year(e, "+02:00"),
+    **{scenario: (lambda e, suffix=suffix: expect_one_edge_on_january_15(e, suffix))
+       for scenario, suffix in JANUARY_15.items()},
 }
