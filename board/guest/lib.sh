@@ -27,6 +27,10 @@ MINUTE_SLACK_SECONDS=${MINUTE_SLACK_SECONDS:-1}
 # The board's own GPIO controller is gpiochip0 at boot; let it go, so the
 # simulated chip takes that name.
 board_setup() {
+    # Running a program past 2038 would leave it with an access time that
+    # the board's busybox, whose time is 32 bits wide, cannot stat: the
+    # shell would no longer find it by name.
+    mount -o remount,noatime / || return 1
     # A board without a real-time clock (the Zero) starts in 1970; it takes
     # the host's time, as a board on a network would.
     [ "$(date -u +%s)" -ge "${HOST_CLOCK:-0}" ] || set-clock "$HOST_CLOCK"
@@ -112,17 +116,10 @@ reset_board() {
     for mount in $(board_mounts | grep -vxF -f "$BOARD_STATE/mounts" | sed -n '1!G;h;$p'); do
         umount -l "$mount" || { echo "cannot unmount $mount"; return 1; }
     done
-    # By path: a clock that was past 2038 left the programs with access
-    # times that the board's busybox (32-bit times) cannot stat, so the
-    # shell would not find them by name until they are touched again.
-    /bin/set-clock $((CLOCK_AT_BOOT + $(uptime_seconds))) || { echo "cannot set the clock"; return 1; }
+    set-clock $((CLOCK_AT_BOOT + $(uptime_seconds))) || { echo "cannot set the clock"; return 1; }
     local file
-    for file in /bin/*; do
-        [ -L "$file" ] || /bin/busybox touch -c "$file"
-    done
-    hash -r 2> /dev/null
     cd /
-    umount -l /tmp && mount -t tmpfs tmpfs /tmp || { echo "cannot make /tmp afresh"; return 1; }
+    umount -l /tmp && mount -t tmpfs -o noatime tmpfs /tmp || { echo "cannot make /tmp afresh"; return 1; }
     cd /tmp
     rm -f /dev/gpiochip0
     board_files | grep -vxF -f "$BOARD_STATE/files" | sed -n '1!G;h;$p' |

@@ -57,6 +57,7 @@ scenario_reader_gone_with_sigpipe_ignored() {
 wake_signals_during_watch() {  # wake_signals_during_watch LAUNCH_OPTION...
     local pid toggler
     keep_text utc_start "$(date -u +%s)"
+    keep_text minute_slack "$MINUTE_SLACK_SECONDS"
     timed-run --reference 20 launch "$@" -- linewatch-20s-watch > /tmp/run.out 2> /tmp/run.err &
     WATCH_JOB=$!
     keep_line_held held
