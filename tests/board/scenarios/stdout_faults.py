@@ -47,9 +47,19 @@ def check_slow_reader_on_nonblocking_pipe(evidence):
                      f" waited, more than {TICKS_WHILE_READER_WAITS}", used <= TICKS_WHILE_READER_WAITS)
 
 
+# write's number on 32-bit ARM and on aarch64, where no other system call
+# of the program's has it.
+WRITE_CALLS = ("4", "64")
+
+
 def check_wake_signal_while_write_blocks(evidence):
-    evidence.notes.append("the program's threads and their system calls while the reader waited:\n"
-                          + evidence.text("system_calls_while_reader_waits"))
+    """The signals came while a thread of the program was blocked in a
+    write, and every line came all the same."""
+    calls = evidence.text("system_calls_while_reader_waits")
+    evidence.notes.append(f"process {evidence.text('pid')!r}: its threads and their system calls while the"
+                          f" reader waited:\n{calls}")
+    evidence.require("no thread of the program was blocked in a write when the signals came",
+                     any(line.split()[1:2] and line.split()[1] in WRITE_CALLS for line in calls.splitlines()))
     expect_every_line_in_order(evidence)
 
 

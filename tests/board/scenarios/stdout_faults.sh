@@ -36,12 +36,13 @@ SLOW_READER_LINE_US=${SLOW_READER_LINE_US:-20000}
 # Sets SAMPLES to lines of "<uptime in 1/100 s> <CPU ticks>" of process $1,
 # read every 0.2 s for two seconds.
 sample_cpu_ticks() {  # sample_cpu_ticks PID
-    local limit
+    local limit=
     SAMPLES=
-    limit=$(( $(uptime_seconds) + 2 ))
-    while cpu_ticks "$1" && [ "$(uptime_seconds)" -lt "$limit" ]; do
+    while cpu_ticks "$1"; do
         SAMPLES="$SAMPLES$UPTIME $CPU_TICKS
 "
+        [ -n "$limit" ] || limit=$((UPTIME + 200))
+        [ "$UPTIME" -lt "$limit" ] || break
         usleep 200000
     done
 }
@@ -84,7 +85,8 @@ scenario_wake_signal_while_write_blocks() {
     local job=$! pid task calls= signals=0
     keep_line_held held
     LOG=1 toggle-line "$PULL17" 64 "$SLOW_READER_EDGE_US" > /tmp/toggles
-    pid=$(pidof linewatch)
+    pid=$(pidof linewatch-20s-watch)
+    keep_text pid "$pid"
     usleep 200000
     for task in /proc/"$pid"/task/*; do
         read -r call _ < "$task/syscall" && calls="$calls${task##*/} $call
