@@ -48,15 +48,24 @@ JANUARY_15 = {
     "tz_utc_reads_no_file": "Z",
     "name_only_in_second_directory": "+11:00",
     "name_only_in_third_directory": "-02:00",
-    "version_4_file_skipped": "+13:45",
     "leading_colon_is_part_of_the_name": "Z",
     "absolute_path_is_not_opened": "Z",
 }
+
+def check_version_4_file_skipped(evidence):
+    """Both headers of the first directory's file say version 4; the second
+    directory's file gives the time."""
+    first = evidence.kept.get("version_4_file", b"")
+    headers = [first[at + 4:at + 5] for at in range(len(first)) if first.startswith(b"TZif", at)]
+    evidence.expect("the versions in the headers of the first directory's file", [b"4", b"4"], headers)
+    expect_one_edge_on_january_15(evidence, "+13:45")
+
 
 CHECKS = {
     "berlin_summer_2040": lambda e: expect_one_edge_in_zone(e, "+02:00", 2040),
     "slim_berlin_winter_this_year": lambda e: expect_one_edge_this_year(e, "+01:00"),
     "slim_berlin_summer_this_year": lambda e: expect_one_edge_this_year(e, "+02:00"),
+    "version_4_file_skipped": check_version_4_file_skipped,
     **{scenario: (lambda e, suffix=suffix: expect_one_edge_on_january_15(e, suffix))
        for scenario, suffix in JANUARY_15.items()},
 }

@@ -95,10 +95,22 @@ scenario_name_only_in_third_directory() {
     edge_on_january_15 TZ=Only/Here
 }
 
+# Writes version 4 into every header of the zone file $1: the one at its
+# start and the one before its 64-bit data.
+make_version_4() {  # make_version_4 FILE
+    local at
+    for at in $(od -A d -v -t c -w1 "$1" |
+                awk 'before3 == "T" && before2 == "Z" && before1 == "i" && $2 == "f" { print $1 + 1 }
+                     { before3 = before2; before2 = before1; before1 = $2 }'); do
+        printf 4 | dd of="$1" bs=1 seek="$at" conv=notrunc 2> /dev/null
+    done
+}
+
 # A version-4 file comes first: it is skipped for the second directory's.
 scenario_version_4_file_skipped() {
     zone_copy Europe/Berlin /usr/share/zoneinfo/Skip/Four
-    printf 4 | dd of=/usr/share/zoneinfo/Skip/Four bs=1 seek=4 conv=notrunc 2> /dev/null
+    make_version_4 /usr/share/zoneinfo/Skip/Four
+    keep_gz version_4_file /usr/share/zoneinfo/Skip/Four
     zone_copy Slim/Chatham /usr/share/lib/zoneinfo/Skip/Four
     edge_on_january_15 TZ=Skip/Four
 }
