@@ -4,7 +4,7 @@
 # group's scenarios in it and writes its console to LOG (without LOG: to
 # this terminal, live). BOARD is one of boards.list, whose kernel, left-out
 # scenarios and settings it takes; KERNEL is one that prepare.sh knows
-# (default armmp-6.1), booted without settings. DIR holds the linewatch
+# (default: prepare.sh's default), booted without settings. DIR holds the linewatch
 # executables to run there and, optionally, guest tools of their own
 # (default: the ARM build's); each --set becomes a shell variable of the
 # scenarios, after (and so over) the board's settings. The board powers off
@@ -28,16 +28,16 @@
 #                        instructions more or less
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-kernel=armmp-6.1
+kernel=
 programs=
 settings=()
 while [ $# -gt 0 ]; do
     case "$1" in
         --board)
-            line=$(awk -v board="$2" '$1 == board' "$here/boards.list")
-            [ -n "$line" ] || { echo "boot.sh: no board $2 in $here/boards.list" >&2; exit 2; }
-            read -r _ kernel _ _ left_out board_settings <<<"$line"
-            [ "$left_out" = - ] || settings+=("SKIP_SCENARIOS=${left_out//,/ }")
+            fields=$(python3 -B "$here/boards.py" shell "$2") || exit 2
+            eval "$fields"
+            kernel=$board_kernel
+            [ -z "$board_left_out" ] || settings+=("SKIP_SCENARIOS=$board_left_out")
             for setting in $board_settings; do settings+=("$setting"); done
             shift 2 ;;
         --kernel) kernel=$2; shift 2 ;;
@@ -53,7 +53,7 @@ programs=$(cd "${programs:-$arm_build}" && pwd)
 tools=$arm_build/guest
 [ -d "$programs/guest" ] && tools=$programs/guest
 
-board=$("$here/prepare.sh" "$kernel")
+board=$("$here/prepare.sh" ${kernel:+"$kernel"})
 qemu= chip=
 . "$board/board.conf"
 
@@ -69,7 +69,8 @@ cp /usr/share/zoneinfo/Europe/Berlin "$root/usr/share/zoneinfo/Europe/"
 # libc-bin.
 "$(command -v zic || echo /usr/sbin/zic)" -b slim -d "$root/usr/share/zoneinfo" "$here/../tests/slim_zones.zi"
 cp "$here/guest/init.sh" "$root/init"
-cp "$here/guest/lib.sh" "$here/guest/check_cycle.awk" "$here/report_line.ere" "$root/scenarios/"
+cp "$here/guest/lib.sh" "$here/guest/check_cycle.awk" "$here/report_line.ere" "$here/scenario.ere" \
+   "$root/scenarios/"
 cp "$group" "$root/scenarios/group.sh"
 {
     echo "CHIP_KIND=$chip"

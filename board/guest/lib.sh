@@ -235,7 +235,7 @@ keep_line_info() {  # keep_line_info LABEL
 # Runs the group's scenarios, but for those named in SKIP_SCENARIOS.
 run_group() {
     local scenario
-    for scenario in $(grep -o '^scenario_[a-z0-9_]*' /scenarios/group.sh); do
+    for scenario in $(grep -E -f /scenarios/scenario.ere /scenarios/group.sh | cut -d '(' -f 1); do
         case " ${SKIP_SCENARIOS:-} " in *" ${scenario#scenario_} "*) continue ;; esac
         echo "@@@ scenario ${scenario#scenario_}"
         "$scenario"
