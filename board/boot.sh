@@ -123,7 +123,13 @@ else
         exit 1
     fi
     if grep -q '^@@@ board-failed' "$log"; then
-        echo "The simulated GPIO chip could not be set up; the console:"
+        # The board's set-up names its reason with the marker, but for the chip's.
+        reason=$(sed -n 's/^@@@ board-failed: //p' "$log" | tr -d '\r' | head -n 1)
+        if [ -n "$reason" ]; then
+            echo "The board could not be set up: $reason; the console:"
+        else
+            echo "The simulated GPIO chip could not be set up; the console:"
+        fi
         cat "$log"
         exit 1
     fi

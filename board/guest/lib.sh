@@ -27,11 +27,13 @@ board_setup() {
     # A board without a real-time clock (the Zero) starts in 1970; it takes
     # the host's time, as a board on a network would.
     [ "$(date -u +%s)" -ge "${HOST_CLOCK:-0}" ] || set-clock "$HOST_CLOCK"
-    # A board that stands for a page size must have it (PAGE_KIB).
+    # A board that stands for a page size must have it (PAGE_KIB); the
+    # reason goes to the host with the marker.
     if [ -n "${PAGE_KIB:-}" ]; then
         local pages
         pages=$(awk '/^KernelPageSize:/ { print $2; exit }' /proc/self/smaps)
-        [ "$pages" = "$PAGE_KIB" ] || { echo "the kernel's pages are $pages KiB, not $PAGE_KIB"; return 1; }
+        [ "$pages" = "$PAGE_KIB" ] ||
+            { echo "@@@ board-failed: the kernel's pages are $pages KiB, not $PAGE_KIB (PAGE_KIB)"; return 1; }
     fi
     echo gpio-keys > /sys/bus/platform/drivers/gpio-keys/unbind 2>/dev/null
     for device in /sys/bus/amba/drivers/pl061_gpio/*.pl061; do
