@@ -9,7 +9,7 @@
 # (default: the ARM build's); each --set becomes a shell variable of the
 # scenarios, after (and so over) the board's settings. The board powers off
 # when the group is done; a board that runs past BOARD_TIMEOUT seconds
-# (default 1500: a hang, not a slow host) is stopped, the boot counts as
+# (default: the timeout= line below, a hang and not a slow host) is stopped, the boot counts as
 # failed, and the log ends with a line that names the scenario that was
 # running and its last progress. The files of the
 # directory BOARD_EXTRA_ROOT, if set, are added to the board's root.
