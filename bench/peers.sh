@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# peers.sh DIR ARCH: puts gpiomon from Debian's gpiod 1.6.3 for ARCH (armhf
+# peers.sh DIR ARCH: puts gpiomon from Debian's gpiod (the version below) for ARCH (armhf
 # or arm64), with the shared libraries it links and the dynamic loader,
 # under DIR as they lie on a Debian board (DIR/root/usr/bin/gpiomon,
 # DIR/root/lib/..., DIR/root/usr/lib/...), and beside it Debian's strace
 # for ARCH, which counts the programs' system calls. The packages come from
 # bookworm through the board's private apt, and are only downloaded and
 # unpacked, never installed here; a second run finds them in DIR/debs.
+# peers.sh --version prints that version.
 set -euo pipefail
+# The version of gpiod the bench compares with: bookworm's.
+version=1.6.3
+[ "${1:-}" != --version ] || { echo "$version"; exit 0; }
 . "$(dirname "$0")/../board/private_apt.sh"
 [ $# -eq 2 ] || { echo "usage: peers.sh DIR armhf|arm64" >&2; exit 2; }
 mkdir -p "$1"
@@ -17,7 +21,6 @@ case $arch in
     arm64) triplet=aarch64-linux-gnu ;;
     *) echo "peers.sh: no peers for $arch" >&2; exit 2 ;;
 esac
-version=1.6.3
 mkdir -p "$dir/debs"
 cd "$dir/debs"
 if ! ls gpiod_"$version"*_"$arch".deb libgpiod2_"$version"*_"$arch".deb libc6_*_"$arch".deb \

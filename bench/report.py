@@ -34,9 +34,10 @@ from collections import defaultdict
 # checks; bench/run.sh puts the board part on PYTHONPATH.
 from console_log import SECOND, parse_report_line, read_log, span_nanoseconds
 
-TITLES = {"linewatch": "linewatch", "gpiomon": "gpiomon 1.6.3", "gpio_event_mon": "gpio-event-mon",
+# gpiomon's title gets its version (bench/peers.sh's) from --gpiomon-version.
+TITLES = {"linewatch": "linewatch", "gpiomon": "gpiomon", "gpio_event_mon": "gpio-event-mon",
           "gpio_event_mon_lines": "gpio-event-mon, line-buffered"}
-PEERS = [(name, TITLES[name]) for name in ("gpiomon", "gpio_event_mon", "gpio_event_mon_lines")]
+PEERS = ("gpiomon", "gpio_event_mon", "gpio_event_mon_lines")
 PARTS = ("user", "kernel", "total")
 PART_TITLES = {"user": "user space", "kernel": "kernel", "total": "total"}
 
@@ -444,7 +445,7 @@ class Board:
 
     def table(self):
         columns = [(name, TITLES.get(name, name)) for name in self.names]
-        peers = [(name, title) for name, title in PEERS if name in self.names]
+        peers = [(name, TITLES[name]) for name in PEERS if name in self.names]
         header = ["Figure"] + [title for _, title in columns] + [f"linewatch ÷ {title}" for _, title in peers] + [
             "Samples"]
         lines = ["| " + " | ".join(header) + " |",
@@ -460,7 +461,7 @@ def summary(boards):
     """linewatch's ratio to each peer in the figures that matter most, all
     boards side by side, and the edges each program lost."""
     names = [board.name for board in boards]
-    peers = [(name, title) for name, title in PEERS if all(name in board.names for board in boards)]
+    peers = [(name, TITLES[name]) for name in PEERS if all(name in board.names for board in boards)]
 
     def value(board, key, name):
         return board.rows[key][1][name][1]
@@ -498,7 +499,9 @@ def main():
     parser.add_argument("--commit", default="unknown", help="what was measured")
     parser.add_argument("--seconds", default="", help="the wall time of the whole run")
     parser.add_argument("--markdown", required=True)
+    parser.add_argument("--gpiomon-version", required=True, help="the version of gpiod's gpiomon measured")
     arguments = parser.parse_args()
+    TITLES["gpiomon"] = f"gpiomon {arguments.gpiomon_version}"
 
     try:
         by_board = defaultdict(list)

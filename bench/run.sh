@@ -59,29 +59,54 @@ for edges in "$COUNT_EDGES" "$COUNT_LOSS_EDGES" "$COUNT_SYSCALL_EDGES"; do
     fi
 done
 
-# The boards, by their names in the board part's list (board/boards.list),
-# which gives each its kernel and executable. From the executable follow
-# the build whose executable and guest tools it gets, the toolchain of the
-# benchmark's programs, the Debian architecture of the fetched peers, the
-# ELF machine number of its executables and the marker's instruction set
-# (bench/count/find_marker.py); from the kernel the first address above
-# user space (on the 32-bit kernel its modules, the simulated chip's among
-# them, begin at 0xbf000000, below the kernel's own code).
+# The boards, by their names in the board part's list (board/boards.list,
+# read through board/boards.py), which gives each its kernel, executable
+# and settings. From the executable follow the build whose executable and
+# guest tools it gets, the toolchain of the benchmark's programs, the Debian
+# architecture of the fetched peers, the ELF machine number of its
+# executables and the marker's instruction set (bench/count/find_marker.py);
+# from the kernel the first address above user space (on the 32-bit kernel
+# its modules, the simulated chip's among them, begin at 0xbf000000, below
+# the kernel's own code). Boards the bench cannot count on are refused
+# before anything is built or booted.
 all_boards="armmp-6.1 arm64-6.1"
 board_settings() {  # board_settings BOARD: sets kernel, build, toolchain, peers_arch, machine, marker_arch, user_end
-    local executable
-    read -r kernel executable < <(awk -v board="$1" '!/^#/ && $1 == board { print $2, $3 }' \
-                                      board/boards.list) || true
-    case ${executable:-} in
+    local fields refused=
+    fields=$(python3 -B board/boards.py shell "$1") ||
+        { echo "bench/run.sh: BENCH_BOARDS (default: $all_boards) names a board not in board/boards.list" >&2
+          exit 2; }
+    eval "$fields"
+    kernel=$board_kernel
+    case $board_executable in
         arm) build=build-arm toolchain=arm-linux-gnueabi peers_arch=armhf machine=40 marker_arch=arm ;;
         arm64) build=build-arm64 toolchain=aarch64-linux-gnu peers_arch=arm64 machine=183 marker_arch=aarch64 ;;
-        *) echo "bench/run.sh: no board $1 in board/boards.list (BENCH_BOARDS, default: $all_boards)" >&2
-           exit 2 ;;
     esac
     case $kernel in
         arm64*) user_end=0xffff000000000000 ;;
         *) user_end=0xbf000000 ;;
     esac
+    # Boards it cannot count on, and why: refused at once.
+    case $kernel/$board_executable in
+        arm64*/arm)
+            refused="$refused; the counting plugin looks for the marker of QEMU's target, aarch64,"
+            refused="$refused while the 32-bit bench-probe executes the 32-bit one" ;;
+    esac
+    case " $board_settings " in
+        *" GPIO_V1=absent "*)
+            refused="$refused; its kernel lacks the version-1 GPIO interface, through which gpiomon"
+            refused="$refused $(bench/peers.sh --version) requests lines, and prepare.sh keeps no"
+            refused="$refused tools/gpio sources of its kernel to build gpio-event-mon from" ;;
+    esac
+    case $kernel in
+        rpi-*)
+            refused="$refused; the counting boot (bench/count/boot.sh) needs QEMU's virt machine"
+            refused="$refused (dtb-randomness=off) and its own -icount, which the Zero's raspi0 neither has"
+            refused="$refused nor leaves free" ;;
+    esac
+    if [ -n "$refused" ]; then
+        echo "bench/run.sh: the bench cannot count on $1: ${refused#; }" >&2
+        exit 2
+    fi
 }
 boards=${BENCH_BOARDS:-$all_boards}
 for board in $boards; do board_settings "$board"; done
@@ -178,5 +203,5 @@ done
 
 echo "== The report"
 PYTHONPATH=board python3 bench/report.py "${boot_arguments[@]}" --mode "$mode" --commit "$commit" \
-    --seconds "$(( $(date +%s) - started ))" --markdown "$out/results.md"
+    --seconds "$(( $(date +%s) - started ))" --markdown "$out/results.md" --gpiomon-version "$(bench/peers.sh --version)"
 echo "The tables are in $out/results.md; each boot's console in $out/BOARD/count-N.log, its marks in count-N.marks"

@@ -4,12 +4,12 @@
 # group's scenarios in it and writes its console to LOG (without LOG: to
 # this terminal, live). BOARD is one of boards.list, whose kernel, left-out
 # scenarios and settings it takes; KERNEL is one that prepare.sh knows
-# (default armmp-6.1), booted without settings. DIR holds the linewatch
+# (default: prepare.sh's default), booted without settings. DIR holds the linewatch
 # executables to run there and, optionally, guest tools of their own
 # (default: the ARM build's); each --set becomes a shell variable of the
 # scenarios, after (and so over) the board's settings. The board powers off
 # when the group is done; a board that runs past BOARD_TIMEOUT seconds
-# (default 1500: a hang, not a slow host) is stopped, the boot counts as
+# (default: the timeout= line below, a hang and not a slow host) is stopped, the boot counts as
 # failed, and the log ends with a line that names the scenario that was
 # running and its last progress. The files of the
 # directory BOARD_EXTRA_ROOT, if set, are added to the board's root.
@@ -28,16 +28,16 @@
 #                        instructions more or less
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-kernel=armmp-6.1
+kernel=
 programs=
 settings=()
 while [ $# -gt 0 ]; do
     case "$1" in
         --board)
-            line=$(awk -v board="$2" '$1 == board' "$here/boards.list")
-            [ -n "$line" ] || { echo "boot.sh: no board $2 in $here/boards.list" >&2; exit 2; }
-            read -r _ kernel _ _ left_out board_settings <<<"$line"
-            [ "$left_out" = - ] || settings+=("SKIP_SCENARIOS=${left_out//,/ }")
+            fields=$(python3 -B "$here/boards.py" shell "$2") || exit 2
+            eval "$fields"
+            kernel=$board_kernel
+            [ -z "$board_left_out" ] || settings+=("SKIP_SCENARIOS=$board_left_out")
             for setting in $board_settings; do settings+=("$setting"); done
             shift 2 ;;
         --kernel) kernel=$2; shift 2 ;;
@@ -63,7 +63,7 @@ programs=$(cd "${programs:-$arm_build}" && pwd)
 tools=$arm_build/guest
 [ -d "$programs/guest" ] && tools=$programs/guest
 
-board=$("$here/prepare.sh" "$kernel")
+board=$("$here/prepare.sh" ${kernel:+"$kernel"})
 qemu= chip=
 . "$board/board.conf"
 
@@ -79,7 +79,8 @@ cp /usr/share/zoneinfo/Europe/Berlin "$root/usr/share/zoneinfo/Europe/"
 # libc-bin.
 "$(command -v zic || echo /usr/sbin/zic)" -b slim -d "$root/usr/share/zoneinfo" "$here/../tests/slim_zones.zi"
 cp "$here/guest/init.sh" "$root/init"
-cp "$here/guest/lib.sh" "$here/guest/check_cycle.awk" "$here/report_line.ere" "$root/scenarios/"
+cp "$here/guest/lib.sh" "$here/guest/check_cycle.awk" "$here/report_line.ere" "$here/scenario.ere" \
+   "$root/scenarios/"
 cp "$group" "$root/scenarios/group.sh"
 {
     echo "CHIP_KIND=$chip"
@@ -132,7 +133,13 @@ else
         exit 1
     fi
     if grep -q '^@@@ board-failed' "$log"; then
-        echo "The simulated GPIO chip could not be set up; the console:"
+        # The board's set-up names its reason with the marker, but for the chip's.
+        reason=$(sed -n 's/^@@@ board-failed: //p' "$log" | tr -d '\r' | head -n 1)
+        if [ -n "$reason" ]; then
+            echo "The board could not be set up: $reason; the console:"
+        else
+            echo "The simulated GPIO chip could not be set up; the console:"
+        fi
         cat "$log"
         exit 1
     fi

@@ -1,24 +1,10 @@
 #!/usr/bin/env bash
-# prepare.sh [KERNEL | --all]: gets an emulated board's kernel ready and
-# prints the directory that holds it; --all prepares every kernel below side
-# by side and prints "KERNEL DIRECTORY" for each. KERNEL names one of the
-# kernels Raspberry Pi users run, as Debian builds it for QEMU's virt board:
-#   armmp-6.1    bookworm's 32-bit ARMv7 kernel (the default)
-#   armmp-6.12   trixie's 32-bit ARMv7 kernel
-#   armmp-5.10   bullseye's 32-bit ARMv7 kernel, which has no gpio-sim: its
-#                simulated chip is gpio-mockup
-#   arm64-6.1    bookworm's 64-bit kernel, which also runs 32-bit programs
-#   arm64-16k    trixie's 64-bit kernel with 16 KiB pages, as the Raspberry
-#                Pi 5's own kernel has them; also runs 32-bit programs
-#   rpi-6.1      bookworm's kernel for the Raspberry Pi 1 and Zero (ARMv6),
-#                on QEMU's emulated Raspberry Pi Zero: its own GPIO driver,
-#                whose chip cannot make edges under emulation
-#   rpi-6.1-sim  the same kernel and board with the SoC's GPIO controller
-#                left out of the device tree, so that the simulated chip is
-#                gpiochip0 and an ARMv6 CPU sees edges
-#   armmp-sid    sid's 32-bit ARMv7 kernel, the newest Debian has (7.x and
-#                on: no version-1 GPIO interface; gpio-sim is its own module)
-#   arm64-sid    sid's 64-bit kernel, which also runs 32-bit programs
+# prepare.sh [KERNEL | --all | --kernels]: gets an emulated board's kernel
+# ready and prints the directory that holds it; --all prepares every kernel
+# side by side and prints "KERNEL DIRECTORY" for each; --kernels prints the
+# names of the kernels it knows. KERNEL names one of the kernels Raspberry
+# Pi users run, as Debian builds it: one of the table in known_kernels
+# below, whose first is the default.
 # A sid kernel is whichever version sid's metapackage names when the board
 # is prepared: sid moves on, and each version is an entry of its own.
 # The directory holds:
@@ -45,8 +31,44 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 project=$(cd "$here/.." && pwd)
-kernels="armmp-6.1 armmp-6.12 armmp-5.10 arm64-6.1 arm64-16k rpi-6.1 rpi-6.1-sim armmp-sid arm64-sid"
-kernel=${1:-armmp-6.1}
+# The kernels, one a line: the name, the Debian suite and architecture of
+# its package, its flavour (linux-image-FLAVOUR), its series (which decides
+# below how its simulator comes about) and its chip (sim: gpio-sim; mockup:
+# gpio-mockup; soc: the SoC's own GPIO controller).
+known_kernels() {
+    grep -v '^[[:space:]]*#' <<'EOF'
+# bookworm's 32-bit ARMv7 kernel
+armmp-6.1    bookworm armhf armmp     6.1  sim
+# trixie's 32-bit ARMv7 kernel
+armmp-6.12   trixie   armhf armmp     6.12 sim
+# bullseye's 32-bit ARMv7 kernel, which has no gpio-sim
+armmp-5.10   bullseye armhf armmp     5.10 mockup
+# bookworm's 64-bit kernel, which also runs 32-bit programs
+arm64-6.1    bookworm arm64 arm64     6.1  sim
+# trixie's 64-bit kernel with 16 KiB pages, as the Raspberry Pi 5's own
+# kernel has them; also runs 32-bit programs
+arm64-16k    trixie   arm64 arm64-16k 6.12 sim
+# bookworm's kernel for the Raspberry Pi 1 and Zero (ARMv6), on QEMU's
+# emulated Raspberry Pi Zero: its own GPIO driver, whose chip cannot make
+# edges under emulation
+rpi-6.1      bookworm armel rpi       6.1  soc
+# the same kernel and board with the SoC's GPIO controller left out of the
+# device tree, so that the simulated chip is gpiochip0 and an ARMv6 CPU
+# sees edges
+rpi-6.1-sim  bookworm armel rpi       6.1  sim
+# sid's 32-bit ARMv7 kernel, the newest Debian has (7.x and on: no
+# version-1 GPIO interface; gpio-sim is its own module)
+armmp-sid    sid      armhf armmp     sid  sim
+# sid's 64-bit kernel, which also runs 32-bit programs
+arm64-sid    sid      arm64 arm64     sid  sim
+EOF
+}
+if [ "${1:-}" = --kernels ]; then
+    known_kernels | awk '{ print $1 }'
+    exit 0
+fi
+kernels=$(known_kernels | awk '{ print $1 }')
+kernel=${1:-${kernels%%$'\n'*}}
 . "$here/private_apt.sh"
 boards=$LINEWATCH_CACHE_DIR/board
 mkdir -p "$boards" "$PRIVATE_APT"
@@ -73,18 +95,8 @@ if [ "$kernel" = --all ]; then
     exit "$failed"
 fi
 
-case "$kernel" in
-    armmp-6.1)  suite=bookworm arch=armhf flavour=armmp series=6.1  chip=sim ;;
-    armmp-6.12) suite=trixie   arch=armhf flavour=armmp series=6.12 chip=sim ;;
-    armmp-5.10) suite=bullseye arch=armhf flavour=armmp series=5.10 chip=mockup ;;
-    arm64-6.1)  suite=bookworm arch=arm64 flavour=arm64 series=6.1  chip=sim ;;
-    arm64-16k)  suite=trixie   arch=arm64 flavour=arm64-16k series=6.12 chip=sim ;;
-    rpi-6.1)    suite=bookworm arch=armel flavour=rpi   series=6.1  chip=soc ;;
-    rpi-6.1-sim) suite=bookworm arch=armel flavour=rpi  series=6.1  chip=sim ;;
-    armmp-sid)  suite=sid      arch=armhf flavour=armmp series=sid  chip=sim ;;
-    arm64-sid)  suite=sid      arch=arm64 flavour=arm64 series=sid  chip=sim ;;
-    *) echo "prepare.sh: unknown kernel $kernel" >&2; exit 2 ;;
-esac
+read -r _ suite arch flavour series chip < <(known_kernels | awk -v kernel="$kernel" '$1 == kernel') ||
+    { echo "prepare.sh: unknown kernel $kernel" >&2; exit 2; }
 case "$arch" in
     armhf) cross=arm-linux-gnueabihf- kernel_arch=arm qemu="qemu-system-arm -M virt -cpu cortex-a15" ;;
     arm64) cross=aarch64-linux-gnu- kernel_arch=arm64 qemu="qemu-system-aarch64 -M virt -cpu cortex-a72" ;;
@@ -107,7 +119,7 @@ userland=armhf
 [ "$arch" = armel ] && userland=armel
 [ "$flavour" = arm64-16k ] && userland=arm64
 suites="$suite-$arch bookworm-$userland"
-[ "$kernel" = armmp-5.10 ] && suites="$suites bullseye-amd64"  # its kbuild
+[ "$series" = 5.10 ] && suites="$suites bullseye-amd64"  # its kbuild
 
 # Every boot asks for its board. While nothing that decides the key has
 # changed (the lists of its suites, fetched less than a day ago, this
@@ -144,6 +156,7 @@ case "$series" in
     6.12) kbuild_suite=bookworm kbuild=$(apt-cache pkgnames linux-kbuild-6.12 | sort -V | tail -n 1) ;;
     5.10) kbuild_suite=bullseye kbuild=linux-kbuild-5.10 ;;
     sid)  kbuild_suite=none kbuild= ;;
+    *) echo "prepare.sh: no case for the kernel series $series (the programs that build its modules)" >&2; exit 2 ;;
 esac
 
 refresh_lists() {  # refresh_lists [MAX_AGE_MINUTES]: the lists this board reads

@@ -10,11 +10,12 @@ scripts/install-packages.sh --for fuzz
 
 seconds=${FUZZ_SECONDS:-60}
 build=build-fuzz
-fuzzers=(zone_reader_fuzzer time_text_fuzzer)
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DLINEWATCH_TESTS=OFF -DLINEWATCH_WERROR=ON -DLINEWATCH_SANITIZE= -DLINEWATCH_FUZZERS=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target "${fuzzers[@]}" fuzz_seeds
+cmake --build "$build" -j "$(nproc)" --target fuzzers fuzz_seeds
+# The fuzzers, as fuzz/CMakeLists.txt names them.
+mapfile -t fuzzers < "$build/fuzz/fuzzers.txt"
 
 # Seeds are made afresh each run; what the fuzzers find goes beside them in
 # found/ and is kept, so that later runs here start from it.

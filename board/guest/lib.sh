@@ -34,11 +34,13 @@ board_setup() {
     # A board without a real-time clock (the Zero) starts in 1970; it takes
     # the host's time, as a board on a network would.
     [ "$(date -u +%s)" -ge "${HOST_CLOCK:-0}" ] || set-clock "$HOST_CLOCK"
-    # A board that stands for a page size must have it (PAGE_KIB).
+    # A board that stands for a page size must have it (PAGE_KIB); the
+    # reason goes to the host with the marker.
     if [ -n "${PAGE_KIB:-}" ]; then
         local pages
         pages=$(awk '/^KernelPageSize:/ { print $2; exit }' /proc/self/smaps)
-        [ "$pages" = "$PAGE_KIB" ] || { echo "the kernel's pages are $pages KiB, not $PAGE_KIB"; return 1; }
+        [ "$pages" = "$PAGE_KIB" ] ||
+            { echo "@@@ board-failed: the kernel's pages are $pages KiB, not $PAGE_KIB (PAGE_KIB)"; return 1; }
     fi
     echo gpio-keys > /sys/bus/platform/drivers/gpio-keys/unbind 2>/dev/null
     for device in /sys/bus/amba/drivers/pl061_gpio/*.pl061; do
@@ -321,7 +323,7 @@ keep_line_info() {  # keep_line_info LABEL
 # random numbers from it, the same order on every board of one busybox).
 group_scenarios() {
     local scenario
-    for scenario in $(grep -o '^scenario_[a-z0-9_]*' /scenarios/group.sh); do
+    for scenario in $(grep -E -f /scenarios/scenario.ere /scenarios/group.sh | cut -d '(' -f 1); do
         case " ${SKIP_SCENARIOS:-} " in *" ${scenario#scenario_} "*) continue ;; esac
         echo "${scenario#scenario_}"
     done | if [ -n "${SHUFFLE_SEED:-}" ]; then

@@ -71,9 +71,9 @@ struct Taken {
 // sent, so either the look sees the stop or the signal finds the window
 // open: a stop is never missed, and no call is made for it. A record the
 // read took just as a stop came is lost with the thread, as records still
-// queued at the close are. Kernels whose line read keeps the chip's lock
-// while it sleeps (6.1) make a removal of the chip wait for this read to
-// return: at the next edge or at the stop.
+// queued at the close are. On 6.1 and 6.12 a removal of the chip
+// (gpio-sim's device taken offline) waits while this read sleeps on a held
+// line: on the boards it completed only once the watch had let the line go.
 //
 // The jump leaves this function, its lambda and retryInterrupted without
 // passing their ends: nothing in them may own anything (a destructor would

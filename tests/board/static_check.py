@@ -1,20 +1,35 @@
 #!/usr/bin/env python3
 """static_check.py [BOARD_LIST]: what can be checked of the board's
 scenarios without a boot. Every group scenarios/GROUP.sh has its judge
-scenarios/GROUP.py, whose CHECKS judge exactly the group's scenarios (its
-scenario_NAME functions); and the board list (default board/boards.list)
-names known kernels and executables, groups that exist and left-out
-scenarios of those groups. Prints each fault; exit status 0 means none."""
+scenarios/GROUP.py, whose CHECKS judge exactly the group's scenarios (as
+board/boards.py finds them, and the board's run_group too); and the board
+list (default board/boards.list) names kernels that board/prepare.sh
+knows, known executables, groups that exist and left-out scenarios of
+those groups. Prints each fault; exit status 0 means none."""
 import re
+import subprocess
 import sys
 from pathlib import Path
 
 sys.dont_write_bytecode = True  # no caches in the source tree
 from judge import HERE, judges  # noqa: E402  (it puts board/ on the path)
-from boards import read_boards  # noqa: E402
+from boards import read_boards, scenarios as group_scenarios  # noqa: E402
 
-SCENARIO = re.compile(r"^scenario_([a-z0-9_]+)\(\)", re.MULTILINE)
 BOARD = HERE.parent.parent / "board"
+
+
+def guest_scenarios(group_file):
+    """The scenarios the board's run_group (board/guest/lib.sh) runs of the
+    group's script: its own command, run here on the files it reads on
+    the board."""
+    lib = (BOARD / "guest" / "lib.sh").read_text(encoding="utf-8")
+    command = re.search(r"^ *for scenario in \$\((.*)\); do$", lib, re.MULTILINE)
+    if not command:
+        return "no scenarios: its loop 'for scenario in $(...); do' is not in board/guest/lib.sh"
+    command = command.group(1).replace("/scenarios/scenario.ere", str(BOARD / "scenario.ere"))
+    command = command.replace("/scenarios/group.sh", str(group_file))
+    found = subprocess.run(["sh", "-c", command], capture_output=True, text=True, check=False).stdout
+    return [name.removeprefix("scenario_") for name in found.split()]
 
 
 def scenario_faults(scenarios):
@@ -27,10 +42,14 @@ def scenario_faults(scenarios):
         if group not in shells:
             faults.append(f"scenarios/{group}.py judges no group: there is no scenarios/{group}.sh")
             continue
-        scenarios[group] = SCENARIO.findall((directory / f"{group}.sh").read_text(encoding="utf-8"))
+        scenarios[group] = group_scenarios(directory / f"{group}.sh")
         if not (directory / f"{group}.py").exists():
             faults.append(f"scenarios/{group}.sh has no judge: write scenarios/{group}.py with its CHECKS")
             continue
+        guest = guest_scenarios(directory / f"{group}.sh")
+        if guest != scenarios[group]:
+            faults.append(f"the board's run_group finds {guest} in scenarios/{group}.sh,"
+                          f" board/boards.py {scenarios[group]}")
         checks = judges(group)
         for scenario in scenarios[group]:
             if scenario not in checks:
@@ -47,8 +66,8 @@ def board_faults(board_list, scenarios):
     except ValueError as error:
         return [str(error)]
     faults = []
-    kernels = re.search(r'^kernels="([^"]*)"', (BOARD / "prepare.sh").read_text(encoding="utf-8"), re.MULTILINE)
-    kernels = kernels.group(1).split() if kernels else []
+    kernels = subprocess.run(["bash", str(BOARD / "prepare.sh"), "--kernels"], capture_output=True,
+                             text=True, check=True).stdout.split()
     for board in boards.values():
         where = f"{board_list.name}:{board.line} ({board.name})"
         if board.kernel not in kernels:
