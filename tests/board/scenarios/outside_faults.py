@@ -8,7 +8,17 @@ def check_sleep_refused(evidence):
     expect_line_freed(evidence)
 
 
+
+def check_zone_name_leads_to_kernel_log(evidence):
+    """The watch as with any unreadable zone, and the kernel log's message
+    left for its reader."""
+    expect_watch_with_edges(evidence, long_form=True, suffix="Z", seconds=20)
+    evidence.expect("marks left in the kernel's log for its reader", "1\n",
+                    evidence.text("marks_left_in_kernel_log"))
+
+
 CHECKS = {
     "zone_named_pipe": lambda e: expect_watch_with_edges(e, long_form=True, suffix="Z", seconds=20),
     "sleep_refused": check_sleep_refused,
+    "zone_name_leads_to_kernel_log": check_zone_name_leads_to_kernel_log,
 }
