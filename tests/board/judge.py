@@ -63,8 +63,7 @@ def main():
     print(f"{scenario}: FAILED")
     for stop in stops:
         if stop.startswith("@@@ order"):
-            print(f"the group ran in an order of its own ({stop[4:]}); boot.sh --set SHUFFLE_SEED=<seed>"
-                  " repeats it")
+            print(f"the group ran in an order of its own ({stop[4:]}); BOARD_SHUFFLE_SEED=<seed> repeats it")
     for failure in evidence.failures:
         print("- " + failure)
     print("Evidence from the board:")
