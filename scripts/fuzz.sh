@@ -20,8 +20,13 @@ mapfile -t fuzzers < "$build/fuzz/fuzzers.txt"
 # Seeds are made afresh each run; what the fuzzers find goes beside them in
 # found/ and is kept, so that later runs here start from it.
 corpus=$build/corpus
-rm -rf "$corpus/zone_reader/seeds" "$corpus/time_text/seeds"
-mkdir -p "$corpus"/{zone_reader,time_text}/{seeds,found} "$build/artifacts" "$build/logs"
+for fuzzer in "${fuzzers[@]}"; do
+    rm -rf "$corpus/${fuzzer%_fuzzer}/seeds"
+    mkdir -p "$corpus/${fuzzer%_fuzzer}"/{seeds,found}
+done
+mkdir -p "$build/artifacts" "$build/logs"
+# Each fuzzer's seeds are in $corpus/NAME/seeds, NAME its name without
+# "_fuzzer".
 "$build/fuzz/fuzz_seeds" "$corpus/zone_reader/seeds" "$corpus/time_text/seeds"
 
 # Real zone files, copied from this machine's tzdata rather than committed:
