@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -286,6 +288,21 @@ TEST(ReadZoneFile, ReadsTheWholeFile) {
     ASSERT_TRUE(read);
     EXPECT_TRUE(*read == bytes);
     EXPECT_FALSE(readZoneFile((root.path() / "missing").c_str()));
+}
+
+// The executable's zone comes from these paths alone, and the tests above
+// pass directories of their own: a misspelt default would only show on a
+// board, as a local time that is UTC.
+TEST(LocalZoneDefaults, AreTheSystemsZonePaths) {
+    const std::vector<std::string_view> directories(std::begin(defaultZoneDirectories),
+                                                    std::end(defaultZoneDirectories));
+    const std::vector<std::string_view> expected = {
+        "/usr/share/zoneinfo/",
+        "/usr/share/lib/zoneinfo/",
+        "/usr/lib/locale/TZ/",
+    };
+    EXPECT_EQ(directories, expected);
+    EXPECT_EQ(defaultLocaltimePath, std::string_view("/etc/localtime"));
 }
 
 // localZone() is set up once per process, so each case runs in a process of
