@@ -1,11 +1,16 @@
 #include "monotonic_sleep.hpp"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <time.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 #include "child_process.hpp"
 #include "seccomp_filter.hpp"
@@ -58,6 +63,35 @@ TEST(MonotonicSleep, SleepsTheWholeSpan) {
 TEST(MonotonicSleep, EndsSoonAfterTheSpan) {
     const testing::ChildEnd end = testing::runInChild([] { return sleepMonotonic(20'000'000); });
     EXPECT_TRUE(end.finished) << "still asleep after " << end.took.count() << " ms";
+    EXPECT_TRUE(end.exitedWith(0)) << "status " << end.status;
+}
+
+// A signal whose handler does not ask for restarts (the event thread's wake
+// signal, sent from outside) interrupts the sleep again and again; the
+// sleep goes on to the same deadline each time instead of ending early.
+void ignoreSignal(int) {}
+
+TEST(MonotonicSleepWithSignals, InterruptionsDoNotEndTheSpan) {
+    const testing::ChildEnd end = testing::runInChild([] {
+        struct sigaction catching {};
+        catching.sa_handler = ignoreSignal;  // no SA_RESTART
+        if (::sigaction(SIGURG, &catching, nullptr) != 0) return 10;
+        const pthread_t sleeper = ::pthread_self();
+        std::atomic<bool> awake{false};
+        std::thread interrupter([&] {
+            while (!awake.load()) {
+                ::pthread_kill(sleeper, SIGURG);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        const std::int64_t start = monotonicNanoseconds();
+        const int error = sleepMonotonic(100'000'000);
+        const std::int64_t slept = monotonicNanoseconds() - start;
+        awake = true;
+        interrupter.join();
+        if (error != 0) return 20 + error;
+        return slept >= 100'000'000 ? 0 : 1;
+    });
     EXPECT_TRUE(end.exitedWith(0)) << "status " << end.status;
 }
 
