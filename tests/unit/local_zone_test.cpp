@@ -290,6 +290,18 @@ TEST(ReadZoneFile, ReadsTheWholeFile) {
     EXPECT_FALSE(readZoneFile((root.path() / "missing").c_str()));
 }
 
+// No file of the kernel's own filesystems is read as a zone, sysfs
+// included: the chip's check may read sysfs, a zone file may not. Such a
+// file is no TZif file, so the search would go on all the same; only here,
+// where the bytes come back, does a read show. Files this machine lacks are
+// passed over.
+TEST(ReadZoneFile, ReadsNoKernelFile) {
+    for (const char* path : {"/proc/self/status", "/sys/kernel/uevent_seqnum"}) {
+        if (!fs::is_regular_file(path)) continue;
+        EXPECT_FALSE(readZoneFile(path)) << path;
+    }
+}
+
 // The executable's zone comes from these paths alone, and the tests above
 // pass directories of their own: a misspelt default would only show on a
 // board, as a local time that is UTC.
