@@ -1,20 +1,24 @@
 #include "monotonic_sleep.hpp"
 
-#include <time.h>
-
 #include <cerrno>
 
 #include "retry_interrupted.hpp"
 
 namespace linewatch {
 
-int sleepMonotonic(std::int64_t nanoseconds) {
+timespec deadlineAfter(timespec start, std::int64_t nanoseconds) {
     constexpr std::int64_t perSecond = 1'000'000'000;
-    timespec deadline{};
-    if (::clock_gettime(CLOCK_MONOTONIC, &deadline) != 0) return errno;
-    const std::int64_t total = deadline.tv_nsec + nanoseconds % perSecond;
+    timespec deadline = start;
+    const std::int64_t total = start.tv_nsec + nanoseconds % perSecond;
     deadline.tv_sec += static_cast<time_t>(nanoseconds / perSecond + total / perSecond);
     deadline.tv_nsec = static_cast<long>(total % perSecond);
+    return deadline;
+}
+
+int sleepMonotonic(std::int64_t nanoseconds) {
+    timespec now{};
+    if (::clock_gettime(CLOCK_MONOTONIC, &now) != 0) return errno;
+    const timespec deadline = deadlineAfter(now, nanoseconds);
     // clock_nanosleep returns its error instead of setting errno.
     const int result = retryInterrupted([&] {
         errno = ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);

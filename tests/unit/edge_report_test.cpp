@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "span_text.hpp"
 #include "wall_clock_text.hpp"
@@ -48,6 +49,16 @@ TEST(EdgeReport, OnlyKindTwoIsFalling) {
         std::string_view name;
     } cases[] = {{1, "rising"}, {2, "falling"}, {0, "rising"}, {3, "rising"}, {-2, "rising"}};
     for (const auto& c : cases) EXPECT_EQ(edgeName(c.kind), c.name) << c.kind;
+}
+
+// The line the program prints: the reading's time in the zone passed in,
+// and the span of the kernel's timestamp, not of the reading.
+TEST(EdgeReport, LocalReportTakesTheReadingInTheZoneAndTheKernelsSpan) {
+    const std::optional<Zone> plusOne = Zone::create({{3600, false}}, {});
+    ASSERT_TRUE(plusOne);
+    const EdgeEvent event{17, 3'723'456'789'012, fallingEdge, 12, 7};
+    EXPECT_EQ(localEdgeReport(event, {1583062496, 500'000'000}, *plusOne).view(),
+              std::string_view("event: #12(7) 17 falling 2020-03-01T12:34:56.5+01:00 (1h2m3.456789012s)\n"));
 }
 
 // The longest texts either clock can produce still fit, unshortened: the

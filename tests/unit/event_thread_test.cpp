@@ -4,16 +4,20 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "child_process.hpp"
+#include "process_setup.hpp"
+#include "seccomp_filter.hpp"
 #include "unique_fd.hpp"
 
 namespace linewatch {
@@ -163,6 +167,47 @@ TEST_F(EventThreadTest, HangUpEndsDeliveryQuietly) {
     // A thread that kept reading the end of the file would burn the whole
     // 300 ms; an idle process spends next to nothing.
     EXPECT_LT(cpuSpent, 60'000) << "microseconds of CPU while nothing could come";
+}
+
+// The threads of this process, as /proc lists them. Read with getdents
+// alone, so that it works where read() is refused.
+std::size_t threadCount() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
+
+// A read that says the line is gone (its descriptor closed or of the wrong
+// kind, its chip removed) ends delivery without a word, and the watch goes
+// on to its end; any other failure ends the process with status 2. A
+// seccomp filter makes the thread's read fail so: a chip cannot be removed
+// here.
+TEST_F(EventThreadTest, ReadFailuresThatMeanTheLineIsGoneEndDeliveryQuietly) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' runtimes need read() for themselves";
+#endif
+    constexpr int cannotFilter = 77;
+    const struct {
+        int error;
+        int status;
+    } cases[] = {
+        {EBADF, 0}, {EINVAL, 0}, {ENODEV, 0}, {ENXIO, 0}, {EIO, statusInternalFailure}, {ENOMEM, statusInternalFailure},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const testing::ChildEnd end = testing::runInChild([&] {
+            if (!testing::refuseSystemCalls({SYS_read}, c.error)) return cannotFilter;
+            auto events = EventThread::start(line_.get(), LineInterface::v2, 17, recordEdge);
+            if (!events.ok()) return 10;
+            // The thread ends by itself once its read has failed.
+            waitUntil([] { return threadCount() == 1; });
+            if (threadCount() != 1) return 11;
+            events.value().stop();
+            return 0;
+        });
+        if (end.exitedWith(cannotFilter)) GTEST_SKIP() << "no seccomp filters here";
+        EXPECT_TRUE(end.exitedWith(c.status)) << "status " << end.status;
+    }
 }
 
 // A handler call that is running when stop() is called finishes whole, even

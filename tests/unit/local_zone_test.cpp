@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -286,6 +288,33 @@ TEST(ReadZoneFile, ReadsTheWholeFile) {
     ASSERT_TRUE(read);
     EXPECT_TRUE(*read == bytes);
     EXPECT_FALSE(readZoneFile((root.path() / "missing").c_str()));
+}
+
+// No file of the kernel's own filesystems is read as a zone, sysfs
+// included: the chip's check may read sysfs, a zone file may not. Such a
+// file is no TZif file, so the search would go on all the same; only here,
+// where the bytes come back, does a read show. Files this machine lacks are
+// passed over.
+TEST(ReadZoneFile, ReadsNoKernelFile) {
+    for (const char* path : {"/proc/self/status", "/sys/kernel/uevent_seqnum"}) {
+        if (!fs::is_regular_file(path)) continue;
+        EXPECT_FALSE(readZoneFile(path)) << path;
+    }
+}
+
+// The executable's zone comes from these paths alone, and the tests above
+// pass directories of their own: a misspelt default would only show on a
+// board, as a local time that is UTC.
+TEST(LocalZoneDefaults, AreTheSystemsZonePaths) {
+    const std::vector<std::string_view> directories(std::begin(defaultZoneDirectories),
+                                                    std::end(defaultZoneDirectories));
+    const std::vector<std::string_view> expected = {
+        "/usr/share/zoneinfo/",
+        "/usr/share/lib/zoneinfo/",
+        "/usr/lib/locale/TZ/",
+    };
+    EXPECT_EQ(directories, expected);
+    EXPECT_EQ(defaultLocaltimePath, std::string_view("/etc/localtime"));
 }
 
 // localZone() is set up once per process, so each case runs in a process of

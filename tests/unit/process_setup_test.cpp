@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 
@@ -83,6 +84,15 @@ TEST(ProcessSetup, UncaughtFailureEndsWithStatusTwoAndAReport) {
     const ChildEnd terminated = runPrepared([] {}, [] { std::terminate(); });
     EXPECT_TRUE(WIFEXITED(terminated.status) && WEXITSTATUS(terminated.status) == 2) << terminated.status;
     EXPECT_EQ(terminated.standardError, "linewatch: internal failure\n");
+}
+
+// A failure the program finds itself (the watch's sleep refused, say) is
+// reported in one line that names the step and the system's error; the
+// process goes on, and its caller decides the status.
+TEST(ProcessSetup, InternalFailureReportNamesTheStepAndTheError) {
+    const ChildEnd end = runPrepared([] {}, [] { reportInternalFailure("the watch's sleep", EPERM); });
+    EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0) << end.status;
+    EXPECT_EQ(end.standardError, "linewatch: internal failure: the watch's sleep: operation not permitted\n");
 }
 
 // The report of an internal failure meets a standard error whose reader is
