@@ -47,7 +47,8 @@ board_setup() {
         [ -e "$device" ] && basename "$device" > /sys/bus/amba/drivers/pl061_gpio/unbind
     done
     if [ "$CHIP_KIND" = soc ]; then
-        wait_until [ -c /dev/gpiochip0 ]
+        wait_until [ -c /dev/gpiochip0 ] || return 1
+        note_board_state
         return
     fi
     if [ "$CHIP_KIND" = mockup ]; then
@@ -84,26 +85,19 @@ board_mounts() {
     awk '{ print $2 }' /proc/mounts
 }
 
-# Ends every process but this shell (the board's init) and the kernel's
-# own threads, which are kthreadd (2) and its children; waits until they
-# are gone, so that nothing of theirs holds the line any more. Shell
-# built-ins only: a process of its own would be killed too.
+# Ends every process but this shell (the board's init), the kernel's own
+# threads (kthreadd, 2, and its children) and zombies, and waits until they
+# are gone, so that nothing of theirs holds the line any more. The one awk
+# leaves itself out.
 end_other_processes() {
-    local entry pid tries
+    local others tries
     for tries in 1 2 3 4 5 6 7 8 9 10; do
-        local left=
-        for entry in /proc/[0-9]*; do
-            pid=${entry#/proc/}
-            [ "$pid" -gt 2 ] || continue
-            process_stat "$pid" || continue
-            set -- $PROCESS_STAT
-            [ "$4" = 2 ] && continue
-            kill -KILL "$pid" 2> /dev/null
-            left=$pid
-        done
-        [ -z "$left" ] && return 0
+        others=$(awk 'BEGIN { getline self < "/proc/self/stat"; split(self, own, " ") }
+                      $1 != own[1] && $1 > 2 && $4 != 2 && $3 != "Z" { print $1 }' /proc/[0-9]*/stat 2> /dev/null)
+        [ -z "$others" ] && return 0
+        kill -KILL $others 2> /dev/null
         wait 2> /dev/null
-        usleep 100000
+        usleep 20000
     done
     return 1
 }
@@ -336,13 +330,15 @@ group_scenarios() {
 # Runs the group's scenarios, each on a board put back as board_setup left
 # it; a board that cannot be put back fails the scenario, with the reason.
 run_group() {
-    local scenario scenarios
+    local scenario scenarios first=yes
     scenarios=$(group_scenarios)
     [ -z "${SHUFFLE_SEED:-}" ] || echo "@@@ order shuffled with seed $SHUFFLE_SEED:" $scenarios
     for scenario in $scenarios; do
         echo "@@@ scenario $scenario"
-        # In this shell, not a subshell: the reset ends every other process.
-        if reset_board > "$BOARD_STATE/reset" 2>&1; then
+        # The first finds the board as board_setup left it. The reset runs
+        # in this shell, not a subshell: it ends every other process.
+        if [ -n "$first" ] || reset_board > "$BOARD_STATE/reset" 2>&1; then
+            first=
             "scenario_$scenario"
         else
             keep board_not_reset "$BOARD_STATE/reset"

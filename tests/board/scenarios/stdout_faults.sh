@@ -32,6 +32,9 @@ scenario_stdout_dev_full() {
 # at its end.
 SLOW_READER_EDGE_US=${SLOW_READER_EDGE_US:-2000}
 SLOW_READER_LINE_US=${SLOW_READER_LINE_US:-20000}
+# The watch into a blocking pipe: 20 s, where a board is fast enough to
+# write every line within it.
+BLOCKED_WRITE_WATCH=${BLOCKED_WRITE_WATCH:-linewatch-20s-watch}
 
 # Sets SAMPLES to lines of "<uptime in 1/100 s> <CPU ticks>" of process $1,
 # read every 0.2 s for two seconds.
@@ -79,13 +82,13 @@ scenario_slow_reader_on_nonblocking_pipe() {
 # where it was cut short. Then the reader takes everything.
 scenario_wake_signal_while_write_blocks() {
     rm -f /tmp/run.status /tmp/toggled
-    ( { launch --block-signal 23 --stdout-pipe-size 4096 -- linewatch-20s-watch 2> /tmp/run.err
+    ( { launch --block-signal 23 --stdout-pipe-size 4096 -- "$BLOCKED_WRITE_WATCH" 2> /tmp/run.err
         echo $? > /tmp/run.status; } |
       { wait_until [ -e /tmp/toggled ]; cat; } > /tmp/run.out ) &
     local job=$! pid task calls= signals=0
     keep_line_held held
     LOG=1 toggle-line "$PULL17" 64 "$SLOW_READER_EDGE_US" > /tmp/toggles
-    pid=$(pidof linewatch-20s-watch)
+    pid=$(pidof "$BLOCKED_WRITE_WATCH")
     keep_text pid "$pid"
     usleep 200000
     for task in /proc/"$pid"/task/*; do
