@@ -8,14 +8,10 @@ program's main run is "run". Other labels are the scenario's own: "held" and
 log), "utc_start"/"utc_end" (the clock around the run).
 """
 import calendar
-import re
 from collections import namedtuple
 from decimal import Decimal
 
 from console_log import SECOND, parse_report_line, span_nanoseconds
-
-WALL_CLOCK = re.compile(r"(-?\d{4,})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)(?:\.(\d{0,8}[1-9]))?"
-                        r"(Z|[+-]\d\d:\d\d)")
 
 
 class Evidence:
@@ -60,13 +56,14 @@ def expect_refusal(evidence, report, hint=False):
 
 
 def wall_clock_instant(text):
-    """(seconds since the epoch as a Decimal, suffix) of a wall-clock text."""
-    match = WALL_CLOCK.fullmatch(text)
-    if not match:
-        return None, None
-    year, month, day, hour, minute, second = (int(group) for group in match.groups()[:6])
-    fraction, suffix = match.group(7) or "", match.group(8)
-    local = calendar.timegm((year, month, day, hour, minute, second))
+    """(seconds since the epoch as a Decimal, suffix) of a wall-clock text
+    that the report line's pattern took (console_log.REPORT_LINE)."""
+    date, _, rest = text.partition("T")
+    year, month, day = date.rsplit("-", 2)
+    clock, suffix = (rest[:-1], "Z") if rest.endswith("Z") else (rest[:-6], rest[-6:])
+    whole, _, fraction = clock.partition(".")
+    hour, minute, second = whole.split(":")
+    local = calendar.timegm(tuple(int(field) for field in (year, month, day, hour, minute, second)))
     offset = 0 if suffix == "Z" else (1 if suffix[0] == "+" else -1) * (
         int(suffix[1:3]) * 3600 + int(suffix[4:6]) * 60)
     return Decimal(local - offset) + Decimal("0." + fraction if fraction else "0"), suffix
