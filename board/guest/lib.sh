@@ -384,3 +384,21 @@ watch_with_button() {  # watch_with_button SECONDS EDGES COMMAND [ARG]...
 watch_minute_with_button() {
     watch_with_button 60 6 "$@"
 }
+
+# Runs linewatch under env with the arguments (TZ=..., -u TZ) until it has
+# reported one falling edge, ends it with SIGTERM, and keeps its run with
+# the clock's readings before and after.
+watch_one_edge() {  # watch_one_edge ENV_ARGUMENT...
+    keep_text utc_start "$(set-clock)"
+    env "$@" linewatch > /tmp/run.out 2> /tmp/run.err &
+    local pid=$!
+    wait_line_held
+    toggle-line "$PULL17" 1 0
+    wait_until has_lines 2 /tmp/run.out
+    keep_text utc_end "$(set-clock)"
+    kill "$pid"
+    wait "$pid"
+    local status=$?
+    echo "$TOGGLE_RELEASE" > "$PULL17"
+    keep_ran run "$status"
+}

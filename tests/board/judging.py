@@ -190,3 +190,26 @@ def expect_watch_with_edges(evidence, long_form, suffix, seconds=60, line_freed=
     expect_line_held_by(evidence, pid, edges="edge-rising edge-falling " if long_form else "")
     if line_freed:
         expect_line_freed(evidence)
+
+
+def expect_one_edge_in_zone(evidence, suffix, year=None):
+    """The run of watch_one_edge (board/guest/lib.sh): one falling edge
+    reported, its wall-clock text within the run with the zone's offset
+    SUFFIX (and in YEAR, where given), and the program ended by SIGTERM
+    afterwards."""
+    expect_run(evidence, 128 + 15)
+    lines = evidence.text("run.out").splitlines()
+    if len(lines) < 2:
+        evidence.failures.append(f"no edge report came: {lines!r}")
+        return
+    evidence.expect("first line", "Watching Pin 17...", lines[0])
+    evidence.expect("lines before the end", 2, len(lines))
+    fields = parse_report_line(lines[1])
+    if not fields or fields.sequence is None:
+        evidence.failures.append(f"the report is not in the long form: {lines[1]!r}")
+        return
+    evidence.expect("sequence numbers and edge", ("1", "1", "falling"),
+                    (fields.sequence, fields.line_sequence, fields.edge))
+    expect_wall_clock(evidence, "", fields.wall, suffix)
+    if year is not None:
+        evidence.require(f"{fields.wall!r} is not in the year {year}", fields.wall.startswith(f"{year}-"))

@@ -1,28 +1,5 @@
 """Judges of local_zone.sh."""
-from console_log import parse_report_line
-from judging import expect_run, expect_wall_clock
-
-
-def expect_one_edge_in_zone(evidence, suffix, year=None):
-    """One falling edge reported while the clock was set to a moment the
-    zone file's footer rule decides: the wall-clock text names that moment
-    with the rule's offset. The program is ended by SIGTERM afterwards."""
-    expect_run(evidence, 128 + 15)
-    lines = evidence.text("run.out").splitlines()
-    if len(lines) < 2:
-        evidence.failures.append(f"no edge report came: {lines!r}")
-        return
-    evidence.expect("first line", "Watching Pin 17...", lines[0])
-    evidence.expect("lines before the end", 2, len(lines))
-    fields = parse_report_line(lines[1])
-    if not fields or fields.sequence is None:
-        evidence.failures.append(f"the report is not in the long form: {lines[1]!r}")
-        return
-    evidence.expect("sequence numbers and edge", ("1", "1", "falling"),
-                    (fields.sequence, fields.line_sequence, fields.edge))
-    expect_wall_clock(evidence, "", fields.wall, suffix)
-    if year is not None:
-        evidence.require(f"{fields.wall!r} is not in the year {year}", fields.wall.startswith(f"{year}-"))
+from judging import expect_one_edge_in_zone
 
 
 def expect_one_edge_this_year(evidence, suffix):

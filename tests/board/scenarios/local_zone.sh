@@ -10,25 +10,12 @@ this_year() {
     date -u +%Y
 }
 
-# Sets the clock to $1 (seconds since the epoch), runs linewatch under env
-# with the rest of the arguments (TZ=..., or -u TZ) until it has reported
-# one falling edge, ends it with SIGTERM, and keeps its run with the
-# clock's readings before and after.
+# Sets the clock to $1 (seconds since the epoch), then watch_one_edge with
+# the rest of the arguments.
 one_edge() {  # one_edge SECONDS ENV_ARGUMENT...
     set-clock "$1"
     shift
-    keep_text utc_start "$(set-clock)"
-    env "$@" linewatch > /tmp/run.out 2> /tmp/run.err &
-    local pid=$!
-    wait_line_held
-    toggle-line "$PULL17" 1 0
-    wait_until has_lines 2 /tmp/run.out
-    keep_text utc_end "$(set-clock)"
-    kill "$pid"
-    wait "$pid"
-    local status=$?
-    echo "$TOGGLE_RELEASE" > "$PULL17"
-    keep_ran run "$status"
+    watch_one_edge "$@"
 }
 
 scenario_slim_berlin_winter_this_year() {

@@ -1,5 +1,5 @@
 """Judges of outside_faults.sh."""
-from judging import expect_line_freed, expect_run, expect_watch_with_edges
+from judging import expect_line_freed, expect_one_edge_in_zone, expect_run, expect_watch_with_edges
 
 
 def check_sleep_refused(evidence):
@@ -10,9 +10,9 @@ def check_sleep_refused(evidence):
 
 
 def check_zone_name_leads_to_kernel_log(evidence):
-    """The watch as with any unreadable zone, and the kernel log's message
-    left for its reader."""
-    expect_watch_with_edges(evidence, long_form=True, suffix="Z", seconds=20)
+    """The edge's time in UTC, as with any unreadable zone, and the kernel
+    log's message left for its reader."""
+    expect_one_edge_in_zone(evidence, "Z")
     evidence.expect("marks left in the kernel's log for its reader", "1\n",
                     evidence.text("marks_left_in_kernel_log"))
 

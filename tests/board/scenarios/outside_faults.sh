@@ -22,11 +22,12 @@ scenario_sleep_refused() {
 }
 
 # A zone name that leads to the kernel's log, whose reader takes each
-# message away as it reads it: the file is never read, so a message written
-# to the log before the watch is still there for the log's own reader.
+# message away as it reads it: the file is never read, so the time is in
+# UTC and a message written to the log before the watch is still there for
+# the log's own reader.
 scenario_zone_name_leads_to_kernel_log() {
     echo "linewatch-scenario-mark" > /dev/kmsg
-    watch_with_button 20 2 env TZ=../../../proc/kmsg linewatch-20s-watch
+    watch_one_edge TZ=../../../proc/kmsg
     timeout -s KILL 3 cat /proc/kmsg > /tmp/kmsg
     grep -c linewatch-scenario-mark /tmp/kmsg > /tmp/marks
     keep marks_left_in_kernel_log /tmp/marks
