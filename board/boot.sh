@@ -48,9 +48,14 @@ while [ $# -gt 0 ]; do
 done
 # SHUFFLE_SEED=random (a board's setting) runs the group's scenarios in an
 # order drawn now, from BOARD_SHUFFLE_SEED where set: the seed is printed,
-# so that the order can be repeated.
+# so that the order can be repeated. A boot that must repeat exactly
+# (BOARD_SAME_ROOT=1) keeps the file's order.
 for index in ${settings[@]+"${!settings[@]}"}; do
     if [ "${settings[$index]}" = SHUFFLE_SEED=random ]; then
+        if [ "${BOARD_SAME_ROOT:-0}" = 1 ]; then
+            unset "settings[$index]"
+            continue
+        fi
         seed=${BOARD_SHUFFLE_SEED:-$(( $(date +%s%N) / 1000 % 1000000 ))}
         settings[$index]=SHUFFLE_SEED=$seed
         echo "The scenarios run in a shuffled order, seed $seed; BOARD_SHUFFLE_SEED=$seed repeats it"

@@ -17,8 +17,8 @@ SPAN = re.compile(r"(-)?(?:(\d+)h)?(?:(\d+)m)?(\d+)(?:\.(\d*[1-9]))?(ns|µs|ms|s
 
 
 def read_log(path):
-    """({scenario: {label: bytes}}, ["@@@ failed ...", "@@@ stopped ..." and
-    "@@@ order ..." lines]) from the console log; boot.sh adds the stopped line when the
+    """({scenario: {label: bytes}}, ["@@@ failed ..." and "@@@ stopped ..."
+    lines]) from the console log; boot.sh adds the stopped line when the
     board had to be stopped. Evidence kept under a label ending in ".gz" is decompressed and
     filed without that ending; a finished scenario has the label "@done"."""
     scenarios, scenario, label, chunks, failures = {}, None, None, [], []
@@ -37,7 +37,7 @@ def read_log(path):
                 label = None
             elif line.startswith("@@@ done ") and scenario is not None:
                 scenario["@done"] = b""
-            elif line.startswith(("@@@ failed", "@@@ stopped", "@@@ order")):
+            elif line.startswith(("@@@ failed", "@@@ stopped")):
                 failures.append(line)
             elif label is not None and re.fullmatch(r"[A-Za-z0-9+/=]+", line):
                 # Kernel messages may come between the lines; they are not base64.

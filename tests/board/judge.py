@@ -61,9 +61,11 @@ def main():
         print(f"{scenario}: passed")
         return 0
     print(f"{scenario}: FAILED")
-    for stop in stops:
-        if stop.startswith("@@@ order"):
-            print(f"the group ran in an order of its own ({stop[4:]}); BOARD_SHUFFLE_SEED=<seed> repeats it")
+    with open(log, "rb") as console:
+        for line in console:
+            if line.startswith(b"@@@ order"):
+                print(f"the group ran in an order of its own ({line[4:].decode('utf-8', 'replace').strip()});"
+                      " BOARD_SHUFFLE_SEED=<seed> repeats it")
     for failure in evidence.failures:
         print("- " + failure)
     print("Evidence from the board:")
