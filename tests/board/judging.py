@@ -213,3 +213,19 @@ def expect_one_edge_in_zone(evidence, suffix, year=None):
     expect_wall_clock(evidence, "", fields.wall, suffix)
     if year is not None:
         evidence.require(f"{fields.wall!r} is not in the year {year}", fields.wall.startswith(f"{year}-"))
+
+
+def cpu_samples(evidence, label):
+    """The readings of the guest's cpu_ticks kept under LABEL: [(uptime in
+    hundredths of a second, the program's CPU ticks)]."""
+    return [tuple(int(field) for field in line.split()) for line in evidence.text(label).splitlines()]
+
+
+def expect_cpu_ticks_at_most(evidence, samples, limit, during):
+    """The program used at most LIMIT clock ticks of CPU time from the first
+    sample to the last, the time DURING (\"its reader waited\", say)."""
+    (began, first), (ended, last) = samples[0], samples[-1]
+    used, window = last - first, (ended - began) / 100
+    evidence.notes.append(f"CPU time in the {window:.2f} s {during}: {used} ticks")
+    evidence.require(f"the program used {used} clock ticks of CPU time in the {window:.2f} s {during},"
+                     f" more than {limit}", used <= limit)

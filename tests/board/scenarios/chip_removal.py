@@ -1,6 +1,7 @@
 """Judge of chip_removal.sh."""
 from console_log import SECOND, parse_report_line
-from judging import expect_line_freed, expect_run, expect_watch_with_edges, parse_timed_run
+from judging import (cpu_samples, expect_cpu_ticks_at_most, expect_line_freed, expect_run,
+                     expect_watch_with_edges, parse_timed_run)
 
 # Clock ticks (1/100 s) the program may use while it sleeps out its watch
 # after the chip was removed: a program that spun on the lost line would
@@ -44,15 +45,12 @@ def check_chip_removed_mid_watch(evidence):
 
     # (uptime in hundredths of a second, CPU ticks), read while the watch
     # surely lasted: up to 20 s after timed-run started the program.
-    samples = [tuple(int(field) for field in line.split()) for line in evidence.text("cpu").splitlines()]
+    samples = cpu_samples(evidence, "cpu")
     if not samples:
         evidence.failures.append("the removal began when the watch might have ended: no CPU time was read")
     else:
-        (began, first), (ended, last) = samples[0], samples[-1]
-        used, window = last - first, (ended - began) / 100
-        evidence.notes.append(f"CPU time after the removal: {used} ticks in {window:.2f} s")
-        evidence.require(f"the program used {used} clock ticks of CPU time in the {window:.2f} s after the removal"
-                         f" began, more than {TICKS_AFTER_REMOVAL}", used <= TICKS_AFTER_REMOVAL)
+        expect_cpu_ticks_at_most(evidence, samples, TICKS_AFTER_REMOVAL, "after the removal began")
+        ended = samples[-1][0]
         if run.start is not None:
             evidence.require(f"a CPU time was read at {ended / 100:.2f} s of uptime, when the watch might have"
                              f" ended", (ended + 1) * SECOND // 100 <= run.start + 20 * SECOND)

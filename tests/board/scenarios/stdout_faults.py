@@ -1,6 +1,6 @@
 """Judges of stdout_faults.sh."""
 from console_log import parse_report_line
-from judging import expect_line_freed, expect_run, parse_toggles
+from judging import cpu_samples, expect_cpu_ticks_at_most, expect_line_freed, expect_run, parse_toggles
 
 
 def expect_silent_watch(evidence):
@@ -35,16 +35,11 @@ def expect_every_line_in_order(evidence):
 
 def check_slow_reader_on_nonblocking_pipe(evidence):
     expect_every_line_in_order(evidence)
-    samples = [tuple(int(field) for field in line.split())
-               for line in evidence.text("cpu_while_reader_waits").splitlines()]
+    samples = cpu_samples(evidence, "cpu_while_reader_waits")
     if len(samples) < 2:
         evidence.failures.append(f"the program's CPU time was not read while its reader waited: {samples!r}")
         return
-    (began, first), (ended, last) = samples[0], samples[-1]
-    used, window = last - first, (ended - began) / 100
-    evidence.notes.append(f"CPU time while the reader waited: {used} ticks in {window:.2f} s")
-    evidence.require(f"the program used {used} clock ticks of CPU time in the {window:.2f} s its reader"
-                     f" waited, more than {TICKS_WHILE_READER_WAITS}", used <= TICKS_WHILE_READER_WAITS)
+    expect_cpu_ticks_at_most(evidence, samples, TICKS_WHILE_READER_WAITS, "its reader waited")
 
 
 # write's number on 32-bit ARM and on aarch64, where no other system call
