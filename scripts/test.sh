@@ -94,10 +94,10 @@ step_boards() {
         board/prepare.sh --all
     fi
     # A board waits for its clock, its minute and its toggling button more
-    # than it computes: twice as many boards as processors keep the
-    # processors busy.
+    # than it computes: four boards per processor keep the processors
+    # busy, two per processor while the races run (each takes two slots).
     step "boards: the acceptance scenarios on the emulated boards"
-    ctest --test-dir build --output-on-failure -j "$((2 * jobs))" -L '^board$'
+    ctest --test-dir build --output-on-failure -j "$((4 * jobs))" -L '^board$'
 }
 
 step_packages() {
