@@ -2,7 +2,6 @@
 // for every rising or falling edge the kernel reports.
 #include <cerrno>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "console.hpp"
@@ -30,7 +29,11 @@ constexpr std::int64_t watchSpan = LINEWATCH_TEST_WATCH_SPAN;
 constexpr int statusRefused = 1;
 
 void reportRefusal(const RequestError& error) {
-    printMessage("RequestLine returned error: " + error.text() + "\n");
+    FixedText<RequestErrorText::capacity + 32> message;
+    message.append("RequestLine returned error: ");
+    message.append(error.text().view());
+    message.append('\n');
+    printMessage(message.view());
     // A kernel without pull-up support answers a bare EINVAL.
     if (error.isSystemError(EINVAL)) {
         printMessage("Note that the WithPullUp option requires kernel V5.5 or later - check your kernel version.\n");

@@ -11,7 +11,7 @@ set -euo pipefail
 # The version of gpiod the bench compares with: bookworm's.
 version=1.6.3
 [ "${1:-}" != --version ] || { echo "$version"; exit 0; }
-. "$(dirname "$0")/../board/private_apt.sh"
+. "$(dirname "$0")/../scripts/private_apt.sh"
 [ $# -eq 2 ] || { echo "usage: peers.sh DIR armhf|arm64" >&2; exit 2; }
 mkdir -p "$1"
 dir=$(cd "$1" && pwd)

@@ -69,7 +69,7 @@ if [ "${1:-}" = --kernels ]; then
 fi
 kernels=$(known_kernels | awk '{ print $1 }')
 kernel=${1:-${kernels%%$'\n'*}}
-. "$here/private_apt.sh"
+. "$here/../scripts/private_apt.sh"
 boards=$LINEWATCH_CACHE_DIR/board
 mkdir -p "$boards" "$PRIVATE_APT"
 
@@ -127,7 +127,7 @@ suites="$suite-$arch bookworm-$userland"
 # used again without asking apt, which takes seconds.
 remembered=$boards/$kernel.key
 code() {  # what these scripts do: a comment changes no board
-    grep -hv '^[[:space:]]*#' "$here/prepare.sh" "$here/private_apt.sh"
+    grep -hv '^[[:space:]]*#' "$here/prepare.sh" "$here/../scripts/private_apt.sh"
 }
 signature() {
     { (cd "$PRIVATE_APT" && for dir in $suites; do stat -c '%n %Y' "$dir/updated"; done) 2>/dev/null

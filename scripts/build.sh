@@ -1,25 +1,29 @@
 #!/usr/bin/env bash
-# scripts/build.sh [host] [arm] [arm64]: builds the static executables, each
-# with its unit tests; with no argument all three:
-#   host   build/linewatch        this machine
-#   arm    build-arm/linewatch    32-bit ARM boards from ARMv6 on (Raspberry
-#                                 Pi 1 and Zero up), with the emulated
-#                                 board's guest tools
-#   arm64  build-arm64/linewatch  64-bit ARM boards (aarch64), with the
+# scripts/build.sh [TREE]...: builds the static executables; with no
+# argument every tree:
+#   host        build/            this machine, with the unit tests
+#   arm         build-arm/        32-bit ARM with glibc: the unit tests, run
+#                                 under qemu-user, and the emulated board's
 #                                 guest tools
-# The host build's CTest also runs the ARM executables under qemu-user and
-# on the emulated boards; each cross build's CTest runs its unit tests under
-# qemu-user. Warnings are errors in all three (LINEWATCH_WERROR). Extra
-# configure arguments for the host build go in LINEWATCH_HOST_CMAKE_ARGS.
+#   arm64       build-arm64/      the same for 64-bit ARM (aarch64)
+#   arm-musl    build-arm-musl/   the shipped executable for 32-bit ARM boards
+#                                 from ARMv6 on (Raspberry Pi 1 and Zero up),
+#                                 on musl, with its size budget
+#   arm64-musl  build-arm64-musl/ the shipped executable for 64-bit ARM
+#                                 boards, on musl, with its size budget
+# The host build's CTest also runs the shipped executables under qemu-user
+# and on the emulated boards. Warnings are errors everywhere
+# (LINEWATCH_WERROR). Extra configure arguments for the host build go in
+# LINEWATCH_HOST_CMAKE_ARGS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 trees=("$@")
-[ ${#trees[@]} -gt 0 ] || trees=(host arm arm64)
+[ ${#trees[@]} -gt 0 ] || trees=(host arm arm64 arm-musl arm64-musl)
 for tree in "${trees[@]}"; do
     case $tree in
-        host|arm|arm64) ;;
-        *) echo "usage: scripts/build.sh [host] [arm] [arm64]" >&2; exit 2 ;;
+        host|arm|arm64|arm-musl|arm64-musl) ;;
+        *) echo "usage: scripts/build.sh [host] [arm] [arm64] [arm-musl] [arm64-musl]" >&2; exit 2 ;;
     esac
 done
 
@@ -33,10 +37,12 @@ for tree in "${trees[@]}"; do
         host)
             # shellcheck disable=SC2086 # the extra arguments are words
             cmake -S . -B build "${common[@]}" \
-                  -DLINEWATCH_ARM_EXECUTABLE="$PWD/build-arm/linewatch" \
-                  -DLINEWATCH_ARM64_EXECUTABLE="$PWD/build-arm64/linewatch" \
+                  -DLINEWATCH_ARM_EXECUTABLE="$PWD/build-arm-musl/linewatch" \
+                  -DLINEWATCH_ARM64_EXECUTABLE="$PWD/build-arm64-musl/linewatch" \
                   -DLINEWATCH_BOARD_TESTS=ON -DLINEWATCH_ARM_BUILD_DIR="$PWD/build-arm" \
-                  -DLINEWATCH_ARM64_BUILD_DIR="$PWD/build-arm64" ${LINEWATCH_HOST_CMAKE_ARGS:-}
+                  -DLINEWATCH_ARM64_BUILD_DIR="$PWD/build-arm64" \
+                  -DLINEWATCH_ARM_MUSL_BUILD_DIR="$PWD/build-arm-musl" \
+                  -DLINEWATCH_ARM64_MUSL_BUILD_DIR="$PWD/build-arm64-musl" ${LINEWATCH_HOST_CMAKE_ARGS:-}
             cmake --build build -j "$jobs" ;;
         arm)
             cmake -S . -B build-arm "${common[@]}" -DLINEWATCH_GUEST_TOOLS=ON \
@@ -46,5 +52,13 @@ for tree in "${trees[@]}"; do
             cmake -S . -B build-arm64 "${common[@]}" -DLINEWATCH_GUEST_TOOLS=ON \
                   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux-gnu.cmake"
             cmake --build build-arm64 -j "$jobs" ;;
+        arm-musl|arm64-musl)
+            arch=armel toolchain=arm-linux-musleabi
+            [ "$tree" = arm64-musl ] && arch=arm64 toolchain=aarch64-linux-musl
+            musl_root=$(scripts/fetch-musl.sh "$arch")
+            cmake -S . -B "build-$tree" -DCMAKE_BUILD_TYPE=Release -DLINEWATCH_WERROR=ON \
+                  -DLINEWATCH_TESTS=OFF -DLINEWATCH_MUSL_ROOT="$musl_root" \
+                  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/$toolchain.cmake"
+            cmake --build "build-$tree" -j "$jobs" ;;
     esac
 done

@@ -45,6 +45,8 @@ second_build() {  # configures and builds the executable as build directory $1 w
     toolchain=$(cache_value "$first" CMAKE_TOOLCHAIN_FILE)
     if [ -n "$toolchain" ]; then
         options+=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
+        value=$(cache_value "$first" LINEWATCH_MUSL_ROOT)
+        [ -z "$value" ] || options+=(-DLINEWATCH_MUSL_ROOT="$value")
     else
         for name in CMAKE_CXX_COMPILER CMAKE_SYSTEM_NAME CMAKE_SYSTEM_PROCESSOR; do
             value=$(cache_value "$first" "$name")
@@ -56,9 +58,9 @@ second_build() {  # configures and builds the executable as build directory $1 w
 }
 first_build_dir() {  # the build directory package.sh takes for architecture $1
     case $1 in
-        armhf) echo "${LINEWATCH_ARMHF_BUILD:-build-arm}" ;;
-        armel) echo "${LINEWATCH_ARMEL_BUILD:-${LINEWATCH_ARMHF_BUILD:-build-arm}}" ;;
-        arm64) echo "${LINEWATCH_ARM64_BUILD:-build-arm64}" ;;
+        armhf) echo "${LINEWATCH_ARMHF_BUILD:-build-arm-musl}" ;;
+        armel) echo "${LINEWATCH_ARMEL_BUILD:-${LINEWATCH_ARMHF_BUILD:-build-arm-musl}}" ;;
+        arm64) echo "${LINEWATCH_ARM64_BUILD:-build-arm64-musl}" ;;
     esac
 }
 # Each first build directory is built again once, however many
@@ -174,14 +176,14 @@ if [ -x "$scratch/root-armel/usr/bin/linewatch" ]; then
     fi
 fi
 
-# Each package's installed file, beside the same build's guest tools, runs
-# the full minute with edges on the board of its architecture.
-boot_installed() {  # boot_installed ARCH BOARD BUILD
-    local arch=$1 board=$2 build=$3 programs=$scratch/programs-$1
+# Each package's installed file, beside the guest tools of the glibc build
+# TOOLS, runs the full minute with edges on the board of its architecture.
+boot_installed() {  # boot_installed ARCH BOARD TOOLS
+    local arch=$1 board=$2 tools=$3 programs=$scratch/programs-$1 build
+    build=$(first_build_dir "$arch")
     mkdir -p "$programs"
     cp "$scratch/root-$arch/usr/bin/linewatch" "$build/linewatch-200ms-watch" "$build/linewatch-20s-watch" "$programs/"
-    ln -s "$(cd "$build" && pwd)/guest" "$programs/guest"
-    board/boot.sh --board "$board" --programs "$programs" build-arm \
+    board/boot.sh --board "$board" --programs "$programs" "$tools" \
         tests/board/scenarios/watch_v2.sh "$scratch/board-$arch.log" > "$scratch/boot-$arch.out" 2>&1 &&
         python3 tests/board/judge.py "$scratch/board-$arch.log" watch_v2 full_minute_with_edges \
             >> "$scratch/boot-$arch.out" 2>&1

@@ -3,9 +3,9 @@
 # each architecture the package linewatch_VERSION_ARCH.deb and the bare
 # executable linewatch-VERSION-ARCH, and SHA256SUMS over them, in OUT_DIR
 # (default dist/; older release files there are removed first). The
-# executables come from the build directories, brought up to date here:
-# build-arm for armhf and armel, build-arm64 for arm64 (scripts/build.sh
-# makes them). armhf and armel carry the same 32-bit executable: it is
+# executables come from the musl build directories, brought up to date
+# here: build-arm-musl for armhf and armel, build-arm64-musl for arm64
+# (scripts/build.sh arm-musl arm64-musl makes them). armhf and armel carry the same 32-bit executable: it is
 # armel-ABI code (soft-float, ARMv5TE instructions), which runs on both
 # Debian ports and every ARM CPU from ARMv6 on, so one build serves both.
 # LINEWATCH_ARMHF_BUILD, LINEWATCH_ARMEL_BUILD (default: the armhf one) and
@@ -34,32 +34,41 @@ maintainer=$(dpkg-parsechangelog -l "$changelog" -S Maintainer)
 
 build_dir() {
     case $1 in
-        armhf) echo "${LINEWATCH_ARMHF_BUILD:-build-arm}" ;;
-        armel) echo "${LINEWATCH_ARMEL_BUILD:-${LINEWATCH_ARMHF_BUILD:-build-arm}}" ;;
-        arm64) echo "${LINEWATCH_ARM64_BUILD:-build-arm64}" ;;
+        armhf) echo "${LINEWATCH_ARMHF_BUILD:-build-arm-musl}" ;;
+        armel) echo "${LINEWATCH_ARMEL_BUILD:-${LINEWATCH_ARMHF_BUILD:-build-arm-musl}}" ;;
+        arm64) echo "${LINEWATCH_ARM64_BUILD:-build-arm64-musl}" ;;
         *) echo "no build directory for architecture $1" >&2; return 1 ;;
     esac
 }
 
 # The source packages whose code the toolchain links statically into the
-# executable: glibc from the C library's package and gcc from the C++ and
-# GCC runtime packages. Debian's cross packages record the sources they were
-# made from in their own Built-Using field; a native toolchain's packages
-# are those sources' own binaries.
+# executable: musl, the version of the tree the build names
+# (scripts/fetch-musl.sh), and gcc from the GCC runtime's package. Debian's
+# cross packages record the sources they were made from in their own
+# Built-Using field; a native toolchain's packages are those sources' own
+# binaries.
 built_using() {
-    local compiler=$1 file package field entry
-    for file in libc.a libstdc++.a libgcc.a libgcc_eh.a; do
-        package=$(dpkg-query -S "$(readlink -f "$("$compiler" -print-file-name="$file")")" | cut -d: -f1)
-        field=$(dpkg-query -W -f='${Built-Using}' "$package")
-        if [ -n "$field" ]; then
-            tr ',' '\n' <<<"$field" | sed 's/^ *//' | grep -E '^(glibc|gcc-[0-9]+) ' || {
-                echo "$package names neither glibc nor gcc among its sources: $field" >&2
-                return 1
-            }
-        else
-            dpkg-query -W -f='${source:Package} (= ${source:Version})\n' "$package"
-        fi
-    done | sort -u | paste -sd, | sed 's/,/, /g'
+    local compiler=$1 build=$2 musl_root file package field
+    musl_root=$(sed -n 's/^LINEWATCH_MUSL_ROOT:[A-Z]*=//p' "$build/CMakeCache.txt")
+    if [ -z "$musl_root" ] || [ ! -f "$musl_root/ready" ]; then
+        echo "$build is no musl build: scripts/build.sh arm-musl or arm64-musl makes one" >&2
+        return 1
+    fi
+    {
+        echo "musl (= $(cat "$musl_root/ready"))"
+        for file in libgcc.a libgcc_eh.a; do
+            package=$(dpkg-query -S "$(readlink -f "$("$compiler" -print-file-name="$file")")" | cut -d: -f1)
+            field=$(dpkg-query -W -f='${Built-Using}' "$package")
+            if [ -n "$field" ]; then
+                tr ',' '\n' <<<"$field" | sed 's/^ *//' | grep -E '^gcc-[0-9]+ ' || {
+                    echo "$package names no gcc among its sources: $field" >&2
+                    return 1
+                }
+            else
+                dpkg-query -W -f='${source:Package} (= ${source:Version})\n' "$package"
+            fi
+        done
+    } | sort -u | paste -sd, | sed 's/,/, /g'
 }
 
 # Installed-Size the way dpkg-gencontrol counts it: KiB per file, rounded
@@ -73,7 +82,7 @@ package() {
     local arch=$1 build stage compiler project_version
     build=$(build_dir "$arch")
     if [ ! -f "$build/CMakeCache.txt" ]; then
-        echo "no ARM build in $build for $arch; scripts/build.sh makes it" >&2
+        echo "no ARM build in $build for $arch; scripts/build.sh arm-musl arm64-musl makes it" >&2
         return 1
     fi
     cmake --build "$build" --target linewatch -j "$(nproc)" >/dev/null
@@ -103,7 +112,7 @@ package() {
     find "$stage" -type f -exec chmod 0644 {} +
     chmod 0755 "$stage/usr/bin/linewatch"
     local using size
-    using=$(built_using "$compiler")
+    using=$(built_using "$compiler" "$build")
     size=$(installed_size "$stage")
     (cd "$stage" && find usr -type f | sort | xargs md5sum) >"$stage/DEBIAN/md5sums"
     cat >"$stage/DEBIAN/control" <<EOF

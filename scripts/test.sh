@@ -5,9 +5,9 @@
 # the order the whole run (the default, `all`) takes them:
 #   quick       the host build and its tests: unit tests, the executable, the
 #               manual page, and that every board scenario has a judge
-#   arm         the ARM builds: their unit tests under qemu-user (the 32-bit
-#               ones on an ARMv6 CPU), size budgets, both executables under
-#               qemu-user
+#   arm         the ARM builds: the glibc ones' unit tests under qemu-user
+#               (the 32-bit ones on an ARMv6 CPU), the shipped musl ones'
+#               size budgets, both executables under qemu-user
 #   boards      the acceptance scenarios on the emulated boards
 #   packages    the release files: reproducible, lintian-clean, installable
 #   sanitizers  the unit tests under AddressSanitizer with
@@ -77,16 +77,18 @@ step_quick() {
 
 step_arm() {
     step "arm: building for 32-bit ARM and aarch64"
-    build host arm arm64
-    file build/linewatch build-arm/linewatch build-arm64/linewatch
+    build host arm arm64 arm-musl arm64-musl
+    file build/linewatch build-arm-musl/linewatch build-arm64-musl/linewatch
     step "arm: the ARM executables under qemu-user, size budgets, the ARM unit tests"
     ctest --test-dir build --output-on-failure -j "$jobs" -L '^arm$'
+    ctest --test-dir build-arm-musl --output-on-failure -j "$jobs"
+    ctest --test-dir build-arm64-musl --output-on-failure -j "$jobs"
     ctest --test-dir build-arm --output-on-failure -j "$jobs"
     ctest --test-dir build-arm64 --output-on-failure -j "$jobs"
 }
 
 step_boards() {
-    build host arm arm64
+    build host arm arm64 arm-musl arm64-musl
     if [ -f "$logs/prepare-boards.pid" ]; then
         finish prepare-boards
     else
@@ -101,7 +103,7 @@ step_boards() {
 }
 
 step_packages() {
-    build arm arm64
+    build arm arm64 arm-musl arm64-musl
     step "packages: the release files"
     scripts/check-packages.sh
 }

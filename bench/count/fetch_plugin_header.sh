@@ -11,7 +11,7 @@
 # cache.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../../board/private_apt.sh"
+. "$here/../../scripts/private_apt.sh"
 
 version=$(dpkg-query -W -f='${source:Version}' qemu-system-arm 2> /dev/null) || {
     echo "fetch_plugin_header.sh: qemu-system-arm is not installed" >&2

@@ -9,17 +9,26 @@
 
 namespace linewatch {
 
-std::string chipNodePath(std::string_view chipName) {
+PathText chipNodePath(std::string_view chipName) {
     constexpr std::string_view devDirectory = "/dev/";
-    if (chipName.starts_with(devDirectory)) return std::string(chipName);
-    return std::string(devDirectory) + std::string(chipName);
+    // Not starts_with: libstdc++ builds it on substr, whose range check
+    // would bring the C++ library's out-of-range exception in.
+    const bool inDev = chipName.size() >= devDirectory.size() &&
+                       std::string_view(chipName.data(), devDirectory.size()) == devDirectory;
+    if (inDev) return PathText(chipName);
+    PathText path(devDirectory);
+    path.append(chipName);
+    return path;
 }
 
-std::string sysfsDevicePath(std::string_view nodePath) {
+PathText sysfsDevicePath(std::string_view nodePath) {
     const std::size_t slash = nodePath.rfind('/');
-    const std::string_view baseName =
-        slash == std::string_view::npos ? nodePath : nodePath.substr(slash + 1);
-    return "/sys/bus/gpio/devices/" + std::string(baseName) + "/dev";
+    // remove_prefix, not substr, for the same reason.
+    std::string_view baseName = nodePath;
+    if (slash != std::string_view::npos) baseName.remove_prefix(slash + 1);
+    PathText path("/sys/bus/gpio/devices/");
+    path.append(baseName).append("/dev");
+    return path;
 }
 
 bool sysfsTextNames(std::string_view sysfsBytes, DeviceNumber number) {
@@ -28,8 +37,9 @@ bool sysfsTextNames(std::string_view sysfsBytes, DeviceNumber number) {
     return sysfsBytes == deviceNumberText(number).view();
 }
 
-std::optional<RequestError> checkCharacterDevice(const std::string& nodePath) {
+std::optional<RequestError> checkCharacterDevice(const PathText& nodePath) {
     const auto notCharacterDevice = RequestError::facility(RequestError::Finding::notCharacterDevice);
+    if (nodePath.tooLong()) return RequestError::path("lstat", nodePath, ENAMETOOLONG);
 
     struct stat node {};
     if (::lstat(nodePath.c_str(), &node) != 0) return RequestError::path("lstat", nodePath, errno);
@@ -37,7 +47,8 @@ std::optional<RequestError> checkCharacterDevice(const std::string& nodePath) {
 
     // The GPIO bus must list this chip; another kind of character device
     // under the same name is refused.
-    const std::string sysfsPath = sysfsDevicePath(nodePath);
+    const PathText sysfsPath = sysfsDevicePath(nodePath.view());
+    if (sysfsPath.tooLong()) return notCharacterDevice;
     if (::access(sysfsPath.c_str(), R_OK) != 0) return notCharacterDevice;
     char sysfsBytes[16];
     ssize_t sysfsLength = -1;

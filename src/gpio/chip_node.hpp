@@ -4,26 +4,27 @@
 #pragma once
 
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "device_number.hpp"
+#include "path_text.hpp"
 #include "request_error.hpp"
 
 namespace linewatch {
 
 // A name that already starts with "/dev/" is the path; any other name is
-// taken as a node in /dev.
-[[nodiscard]] std::string chipNodePath(std::string_view chipName);
+// taken as a node in /dev. A path too long for the kernel is marked so.
+[[nodiscard]] PathText chipNodePath(std::string_view chipName);
 
 // /sys/bus/gpio/devices/<base name of the node>/dev
-[[nodiscard]] std::string sysfsDevicePath(std::string_view nodePath);
+[[nodiscard]] PathText sysfsDevicePath(std::string_view nodePath);
 
 // Whether the bytes read from the sysfs dev file are this device number's
 // "major:minor" and exactly one line feed after it.
 bool sysfsTextNames(std::string_view sysfsBytes, DeviceNumber number);
 
 // Examines the node (never following a symbolic link) and its sysfs entry.
-[[nodiscard]] std::optional<RequestError> checkCharacterDevice(const std::string& nodePath);
+// A path marked too long is refused as lstat would refuse it.
+[[nodiscard]] std::optional<RequestError> checkCharacterDevice(const PathText& nodePath);
 
 }  // namespace linewatch

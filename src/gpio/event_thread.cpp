@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 
 #include "console.hpp"
@@ -17,13 +16,31 @@
 
 namespace linewatch {
 
+namespace {
+
+// The stop, asked for by the owner's thread and looked at by the event
+// thread, in its signal handler too. The compiler's atomic built-ins
+// rather than std::atomic, whose header needs the C library glibc's
+// libstdc++ was configured for; on a 32-bit ARM target without atomic
+// instructions they become the kernel's helpers, through libgcc.
+class StopFlag {
+public:
+    void set() { __atomic_store_n(&value_, 1, __ATOMIC_SEQ_CST); }
+    bool isSet() const { return __atomic_load_n(&value_, __ATOMIC_SEQ_CST) != 0; }
+
+private:
+    int value_ = 0;
+};
+
+}  // namespace
+
 struct EventThread::Shared {
     int lineFd = -1;
     LineInterface interface = LineInterface::v2;
     std::int32_t lineOffset = 0;
     EdgeHandler handler = nullptr;
     pthread_t thread{};
-    std::atomic<bool> stopping{false};
+    StopFlag stopping;
 };
 
 namespace {
@@ -48,7 +65,7 @@ constexpr int wakeSignal = SIGURG;
 // waits for a record. A wake signal that finds it open while a stop is
 // asked for ends the wait by a jump back to where the thread began.
 struct StopWindow {
-    const std::atomic<bool>* stopping = nullptr;
+    const StopFlag* stopping = nullptr;
     sigjmp_buf exit;
     volatile sig_atomic_t open = 0;
 };
@@ -56,7 +73,7 @@ thread_local StopWindow* stopWindow = nullptr;
 
 void onWakeSignal(int) {
     StopWindow* const window = stopWindow;
-    if (window != nullptr && window->open != 0 && window->stopping->load()) siglongjmp(window->exit, 1);
+    if (window != nullptr && window->open != 0 && window->stopping->isSet()) siglongjmp(window->exit, 1);
 }
 
 struct Taken {
@@ -82,11 +99,11 @@ struct Taken {
 // behind, and the thread ends.
 Taken takeRecord(StopWindow& window, int lineFd, std::byte* record, std::size_t size) {
     window.open = 1;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (window.stopping->load()) siglongjmp(window.exit, 1);
+    __atomic_signal_fence(__ATOMIC_SEQ_CST);
+    if (window.stopping->isSet()) siglongjmp(window.exit, 1);
     const ssize_t bytes = retryInterrupted([&] { return ::read(lineFd, record, size); });
     const int error = errno;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
+    __atomic_signal_fence(__ATOMIC_SEQ_CST);
     window.open = 0;
     return {bytes, error};
 }
@@ -164,13 +181,14 @@ int installWakeHandler() {
 
 }  // namespace
 
-EventThread::EventThread(std::unique_ptr<Shared> shared) : shared_(std::move(shared)) {}
+EventThread::EventThread(HeapObject<Shared> shared) : shared_(std::move(shared)) {}
 EventThread::EventThread(EventThread&&) noexcept = default;
 EventThread::~EventThread() { stop(); }
 
 Result<EventThread, int> EventThread::start(int lineFd, LineInterface interface,
                                             std::int32_t lineOffset, EdgeHandler handler) {
-    auto shared = std::make_unique<Shared>();
+    HeapObject<Shared> shared = HeapObject<Shared>::make();
+    if (!shared) return ENOMEM;
     shared->lineFd = lineFd;
     shared->interface = interface;
     shared->lineOffset = lineOffset;
@@ -199,7 +217,7 @@ void EventThread::stop() {
     // runs finishes, and the thread then ends at its next wait. A thread
     // that has already ended is only joined. The signal is sent after the
     // stop is asked for (see takeRecord).
-    shared_->stopping.store(true);
+    shared_->stopping.set();
     ::pthread_kill(shared_->thread, wakeSignal);
     ::pthread_join(shared_->thread, nullptr);
     shared_.reset();

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "edge_event.hpp"
 #include "event_record.hpp"
+#include "heap_storage.hpp"
 #include "result.hpp"
 
 namespace linewatch {
@@ -14,7 +14,8 @@ namespace linewatch {
 class EventThread {
 public:
     // Starts delivery from lineFd (which stays owned by the caller and must
-    // outlive the thread). The error is an errno value.
+    // outlive the thread). The error is an errno value; ENOMEM when there
+    // is no memory for what the thread shares with its owner.
     [[nodiscard]] static Result<EventThread, int> start(int lineFd, LineInterface interface,
                                                         std::int32_t lineOffset, EdgeHandler handler);
 
@@ -30,8 +31,8 @@ public:
     struct Shared;  // what the thread and its owner share, until the join
 
 private:
-    explicit EventThread(std::unique_ptr<Shared> shared);
-    std::unique_ptr<Shared> shared_;
+    explicit EventThread(HeapObject<Shared> shared);
+    HeapObject<Shared> shared_;
 };
 
 }  // namespace linewatch

@@ -1,12 +1,12 @@
 #include "line_request.hpp"
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "chip_node.hpp"
+#include "device_control.hpp"
 
 namespace linewatch {
 namespace {
@@ -17,7 +17,7 @@ LineInterface probeLineInterface(int chip, std::uint32_t lineCount) {
     if (lineCount == 0) return LineInterface::v1;
     gpio_v2_line_info info{};
     info.offset = 0;
-    return ::ioctl(chip, GPIO_V2_GET_LINEINFO_IOCTL, &info) == 0 ? LineInterface::v2 : LineInterface::v1;
+    return deviceControl(chip, GPIO_V2_GET_LINEINFO_IOCTL, &info) == 0 ? LineInterface::v2 : LineInterface::v1;
 }
 
 // The kernel's descriptor for the granted line, or errno.
@@ -25,11 +25,11 @@ Result<UniqueFd, int> askForLine(int chip, LineInterface interface, const LineCo
                                  std::uint32_t offset, std::string_view label) {
     if (interface == LineInterface::v2) {
         gpio_v2_line_request request = v2LineRequest(config, offset, label);
-        if (::ioctl(chip, GPIO_V2_GET_LINE_IOCTL, &request) != 0) return errno;
+        if (deviceControl(chip, GPIO_V2_GET_LINE_IOCTL, &request) != 0) return errno;
         return UniqueFd(request.fd);
     }
     gpioevent_request request = v1EventRequest(config, offset, label);
-    if (::ioctl(chip, GPIO_GET_LINEEVENT_IOCTL, &request) != 0) return errno;
+    if (deviceControl(chip, GPIO_GET_LINEEVENT_IOCTL, &request) != 0) return errno;
     return UniqueFd(request.fd);
 }
 
@@ -38,7 +38,7 @@ Result<UniqueFd, int> askForLine(int chip, LineInterface interface, const LineCo
 Result<LineRequest, RequestError> requestLine(std::string_view chipName, std::int32_t offset,
                                               std::initializer_list<LineSetting> settings) {
     const LineConfig config = lineConfigFrom(settings);
-    const std::string nodePath = chipNodePath(chipName);
+    const PathText nodePath = chipNodePath(chipName);
     if (auto refusal = checkCharacterDevice(nodePath)) return *std::move(refusal);
 
     // Deliberately no retry on EINTR here or below: a refused step is
@@ -48,7 +48,7 @@ Result<LineRequest, RequestError> requestLine(std::string_view chipName, std::in
     const ConsumerLabel label = consumerLabel(::getpid());
 
     gpiochip_info chipInfo{};
-    if (::ioctl(chip.get(), GPIO_GET_CHIPINFO_IOCTL, &chipInfo) != 0) return RequestError::system(errno);
+    if (deviceControl(chip.get(), GPIO_GET_CHIPINFO_IOCTL, &chipInfo) != 0) return RequestError::system(errno);
     const LineInterface interface = probeLineInterface(chip.get(), chipInfo.lines);
 
     if (offset < 0 || static_cast<std::uint32_t>(offset) >= chipInfo.lines) {

@@ -3,26 +3,21 @@
 #include "system_error_text.hpp"
 
 namespace linewatch {
-namespace {
 
-struct ErrorText {
-    std::string operator()(const RequestError::Facility& facility) const {
-        return facility.finding == RequestError::Finding::invalidOffset ? "invalid offset"
-                                                                        : "not a character device";
+RequestErrorText RequestError::text() const {
+    RequestErrorText text;
+    if (const auto* facility = std::get_if<Facility>(&form_)) {
+        text.append(facility->finding == Finding::invalidOffset ? "invalid offset" : "not a character device");
+    } else if (const auto* path = std::get_if<Path>(&form_)) {
+        text.append(path->operation);
+        text.append(' ');
+        text.append(path->path.view());
+        text.append(": ");
+        text.append(systemErrorText(path->number).view());
+    } else if (const auto* system = std::get_if<System>(&form_)) {
+        text.append(systemErrorText(system->number).view());
     }
-    std::string operator()(const RequestError::Path& path) const {
-        return std::string(path.operation) + " " + path.path + ": " +
-               std::string(systemErrorText(path.number).view());
-    }
-    std::string operator()(const RequestError::System& system) const {
-        return std::string(systemErrorText(system.number).view());
-    }
-};
-
-}  // namespace
-
-std::string RequestError::text() const {
-    return std::visit(ErrorText{}, form_);
+    return text;
 }
 
 }  // namespace linewatch

@@ -2,10 +2,15 @@
 // operation on the chip's node, or a bare error number from the kernel.
 #pragma once
 
-#include <string>
 #include <variant>
 
+#include "fixed_text.hpp"
+#include "path_text.hpp"
+
 namespace linewatch {
+
+// The operation, the path, ": " and the error's text.
+using RequestErrorText = FixedText<PathText::maxLength + 96>;
 
 class RequestError {
 public:
@@ -19,7 +24,7 @@ public:
     // "lstat" or "open".
     struct Path {
         const char* operation;
-        std::string path;
+        PathText path;
         int number;
     };
     // The kernel refused with an error number alone.
@@ -29,8 +34,8 @@ public:
     using Form = std::variant<Facility, Path, System>;
 
     static RequestError facility(Finding finding) { return RequestError(Facility{finding}); }
-    static RequestError path(const char* operation, std::string path, int number) {
-        return RequestError(Path{operation, std::move(path), number});
+    static RequestError path(const char* operation, const PathText& path, int number) {
+        return RequestError(Path{operation, path, number});
     }
     static RequestError system(int number) { return RequestError(System{number}); }
 
@@ -41,10 +46,10 @@ public:
         return bare != nullptr && bare->number == number;
     }
 
-    [[nodiscard]] std::string text() const;
+    RequestErrorText text() const;
 
 private:
-    explicit RequestError(Form form) : form_(std::move(form)) {}
+    explicit RequestError(Form form) : form_(form) {}
 
     Form form_;
 };

@@ -4,17 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <new>
-#include <string>
 
+#include "path_text.hpp"
 #include "regular_file.hpp"
 #include "retry_interrupted.hpp"
 #include "unique_fd.hpp"
 
 namespace linewatch {
 
-std::optional<std::vector<std::uint8_t>> readZoneFile(const char* path) {
+std::optional<HeapArray<std::uint8_t>> readZoneFile(const char* path) {
     Result<UniqueFd, int> opened = openRegularFile(path, KernelFiles::refused);
     if (!opened.ok()) return std::nullopt;
     const UniqueFd file = std::move(opened.value());
@@ -31,10 +31,17 @@ std::optional<std::vector<std::uint8_t>> readZoneFile(const char* path) {
     // the read that finds its end; this runs while the first edge waits, so
     // no bigger buffer is zero-filled.
     constexpr std::size_t readLimit = static_cast<std::size_t>(maxZoneFileSize) + 1;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size) + 1);
+    HeapArray<std::uint8_t> bytes;
+    if (!bytes.allocate(static_cast<std::size_t>(status.st_size) + 1)) return std::nullopt;
     std::size_t filled = 0;
     while (filled < readLimit) {
-        if (bytes.size() == filled) bytes.resize(readLimit);
+        if (bytes.size() == filled) {
+            // The file grew: room up to the limit, what was read kept.
+            HeapArray<std::uint8_t> larger;
+            if (!larger.allocate(readLimit)) return std::nullopt;
+            std::copy(bytes.begin(), bytes.end(), larger.begin());
+            bytes = std::move(larger);
+        }
         const ssize_t got =
             retryInterrupted([&] { return ::read(file.get(), bytes.data() + filled, bytes.size() - filled); });
         if (got == 0) break;
@@ -42,46 +49,38 @@ std::optional<std::vector<std::uint8_t>> readZoneFile(const char* path) {
         filled += static_cast<std::size_t>(got);
     }
     if (filled > maxZoneFileSize) return std::nullopt;
-    bytes.resize(filled);
+    bytes.shrink(filled);
     return bytes;
 }
 
 namespace {
 
-std::optional<Zone> loadZoneFile(const std::string& path) {
-    const std::optional<std::vector<std::uint8_t>> bytes = readZoneFile(path.c_str());
+std::optional<Zone> loadZoneFile(const PathText& path) {
+    if (path.tooLong()) return std::nullopt;  // no file has that name
+    const std::optional<HeapArray<std::uint8_t>> bytes = readZoneFile(path.c_str());
     if (!bytes) return std::nullopt;
-    return parseTzif(*bytes);
-}
-
-Zone searchZone(const char* tz, std::span<const std::string_view> zoneDirectories,
-                std::string_view localtimePath) {
-    if (tz == nullptr) {
-        return loadZoneFile(std::string(localtimePath)).value_or(Zone::utc());
-    }
-    const std::string_view name(tz);
-    if (name.empty() || name == "UTC") return Zone::utc();
-    for (const std::string_view directory : zoneDirectories) {
-        std::string path;
-        path.reserve(directory.size() + 1 + name.size());
-        path.append(directory).append("/").append(name);
-        if (std::optional<Zone> zone = loadZoneFile(path)) return *std::move(zone);
-    }
-    return Zone::utc();
+    return parseTzif(bytes->span());
 }
 
 }  // namespace
 
+// The buffers are small (the file's size is bounded), but a process under a
+// low memory limit may not get them: its zone is UTC, as for a file that
+// cannot be read.
 Zone loadZone(const char* tz, std::span<const std::string_view> zoneDirectories,
               std::string_view localtimePath) {
-    // The buffers are small (the file's size is bounded), but a process
-    // under a low memory limit may not get them: its zone is UTC, as for a
-    // file that cannot be read. Nothing else is thrown here.
-    try {
-        return searchZone(tz, zoneDirectories, localtimePath);
-    } catch (const std::bad_alloc&) {
-        return Zone::utc();
+    if (tz == nullptr) {
+        std::optional<Zone> zone = loadZoneFile(PathText(localtimePath));
+        return zone ? *std::move(zone) : Zone::utc();
     }
+    const std::string_view name(tz);
+    if (name.empty() || name == "UTC") return Zone::utc();
+    for (const std::string_view directory : zoneDirectories) {
+        PathText path(directory);
+        path.append("/").append(name);
+        if (std::optional<Zone> zone = loadZoneFile(path)) return *std::move(zone);
+    }
+    return Zone::utc();
 }
 
 namespace {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <span>
 #include <string_view>
-#include <vector>
 
+#include "heap_storage.hpp"
 #include "tzif.hpp"
 
 namespace linewatch {
@@ -19,9 +19,9 @@ constexpr std::uint64_t maxZoneFileSize = 65536;
 // The whole content of a regular file of at most maxZoneFileSize bytes, or
 // nullopt when it is not a regular file (see openRegularFile), cannot be
 // opened or read, would have to wait for its bytes, or turns out to be
-// larger. The size the file claims is not trusted: reading stops one byte
-// past the limit.
-[[nodiscard]] std::optional<std::vector<std::uint8_t>> readZoneFile(const char* path);
+// larger, or when there is no memory to hold it. The size the file claims
+// is not trusted: reading stops one byte past the limit.
+[[nodiscard]] std::optional<HeapArray<std::uint8_t>> readZoneFile(const char* path);
 
 // The zone for a value of "TZ" (nullptr when it is not set):
 // - not set: the file at localtimePath, else UTC;

@@ -3,9 +3,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <exception>
-#include <typeinfo>
-
 #include "console.hpp"
 #include "fixed_text.hpp"
 #include "system_error_text.hpp"
@@ -13,20 +10,16 @@
 namespace linewatch {
 namespace {
 
-[[noreturn]] void reportUncaughtFailure() {
-    FixedText<256> message;
-    message.append("linewatch: internal failure");
-    if (const std::exception_ptr current = std::current_exception()) {
-        try {
-            std::rethrow_exception(current);
-        } catch (const std::exception& failure) {
-            message.append(": ");
-            message.append(failure.what());
-        } catch (...) {
-        }
+// The process's own abort: a check of the libraries that found their state
+// broken. A SIGABRT sent from outside is somebody's request for the
+// default, a core dump, and gets it.
+void onAbort(int signal, siginfo_t* info, void*) {
+    if (info == nullptr || info->si_pid != ::getpid()) {
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+        return;
     }
-    message.append('\n');
-    printFailure(message.view());
+    printFailure("linewatch: internal failure\n");
     ::_exit(statusInternalFailure);
 }
 
@@ -49,16 +42,12 @@ void prepareProcess() {
     sigaddset(&termination, SIGTERM);
     // Threads started later inherit this mask.
     ::pthread_sigmask(SIG_UNBLOCK, &termination, nullptr);
-    std::set_terminate(reportUncaughtFailure);
+
+    struct sigaction abort {};
+    abort.sa_sigaction = onAbort;
+    sigemptyset(&abort.sa_mask);
+    abort.sa_flags = SA_SIGINFO;
+    ::sigaction(SIGABRT, &abort, nullptr);
 }
 
 }  // namespace linewatch
-
-// libstdc++'s default terminate handler, which it installs before main,
-// replaced by the program's own report. The library's verbose handler
-// would bring its symbol demangler and stdio into the static executable
-// (about 40 KiB) for a text no user needs. prepareProcess installs the
-// same report through std::set_terminate as well.
-void __gnu_cxx::__verbose_terminate_handler() {
-    linewatch::reportUncaughtFailure();
-}

@@ -9,9 +9,10 @@ namespace linewatch {
 constexpr int statusInternalFailure = 2;
 
 // SIGTERM always ends the process, even when the parent left it ignored or
-// blocked; inherited ignores of SIGINT and SIGHUP are kept. A failure that
-// reaches std::terminate is reported on standard error and ends the process
-// with status 2 instead of an abort.
+// blocked; inherited ignores of SIGINT and SIGHUP are kept. An abort of
+// the process's own (a library's check that found its state broken) is
+// reported on standard error and ends the process with status 2 instead of
+// 134.
 void prepareProcess();
 
 // Reports an internal failure on standard error, "linewatch: internal

@@ -7,9 +7,10 @@
 
 namespace linewatch {
 
-Zone::Zone(std::vector<LocalTimeType> types, std::vector<Transition> transitions,
+Zone::Zone(std::span<const LocalTimeType> types, HeapArray<Transition> transitions,
            std::optional<PosixTzRule> footer)
-    : types_(std::move(types)), transitions_(std::move(transitions)), footer_(footer) {
+    : typeCount_(types.size()), transitions_(std::move(transitions)), footer_(footer) {
+    std::copy(types.begin(), types.end(), types_.begin());
     // tzfile(5) has type 0 in force before the first transition. Older files
     // do not always keep the zone's earliest type there: when a transition
     // also uses type 0, it is taken for a later type and the type before
@@ -17,15 +18,15 @@ Zone::Zone(std::vector<LocalTimeType> types, std::vector<Transition> transitions
     const bool typeZeroUsed = std::any_of(transitions_.begin(), transitions_.end(),
                                           [](const Transition& t) { return t.type == 0; });
     if (!typeZeroUsed) return;
-    if (types_[transitions_.front().type].isDst) {
-        for (std::size_t type = transitions_.front().type; type-- > 0;) {
+    if (types_[transitions_[0].type].isDst) {
+        for (std::size_t type = transitions_[0].type; type-- > 0;) {
             if (!types_[type].isDst) {
                 firstType_ = type;
                 return;
             }
         }
     }
-    for (std::size_t type = 0; type < types_.size(); ++type) {
+    for (std::size_t type = 0; type < typeCount_; ++type) {
         if (!types_[type].isDst) {
             firstType_ = type;
             return;
@@ -34,18 +35,26 @@ Zone::Zone(std::vector<LocalTimeType> types, std::vector<Transition> transitions
 }
 
 Zone Zone::utc() {
-    return Zone({LocalTimeType{}}, {}, std::nullopt);
+    const LocalTimeType utcType{};
+    return Zone(std::span(&utcType, 1), HeapArray<Transition>(), std::nullopt);
 }
 
-std::optional<Zone> Zone::create(std::vector<LocalTimeType> types,
-                                 std::vector<Transition> transitions,
+std::optional<Zone> Zone::create(std::span<const LocalTimeType> types,
+                                 std::span<const Transition> transitions,
                                  std::optional<PosixTzRule> footer) {
-    if (types.empty() || types.size() > 256) return std::nullopt;
+    HeapArray<Transition> copy;
+    if (!copy.assign(transitions)) return std::nullopt;
+    return adopt(types, std::move(copy), footer);
+}
+
+std::optional<Zone> Zone::adopt(std::span<const LocalTimeType> types, HeapArray<Transition> transitions,
+                                std::optional<PosixTzRule> footer) {
+    if (types.empty() || types.size() > maxTypes) return std::nullopt;
     for (std::size_t i = 0; i < transitions.size(); ++i) {
         if (transitions[i].type >= types.size()) return std::nullopt;
         if (i > 0 && transitions[i].time <= transitions[i - 1].time) return std::nullopt;
     }
-    return Zone(std::move(types), std::move(transitions), footer);
+    return Zone(types, std::move(transitions), footer);
 }
 
 std::int32_t Zone::offsetAt(std::int64_t seconds) const {
@@ -54,17 +63,17 @@ std::int32_t Zone::offsetAt(std::int64_t seconds) const {
 }
 
 std::int32_t Zone::offsetAt(std::int64_t seconds, RuleYear& footerYear) const {
-    const auto after = std::upper_bound(
+    const Transition* const after = std::upper_bound(
         transitions_.begin(), transitions_.end(), seconds,
         [](std::int64_t moment, const Transition& transition) { return moment < transition.time; });
     // The table decides every moment it covers, its last transition
     // included; the footer only what comes after.
     if (after == transitions_.end() && footer_ &&
-        (transitions_.empty() || transitions_.back().time < seconds)) {
+        (transitions_.empty() || transitions_[transitions_.size() - 1].time < seconds)) {
         return footer_->offsetAt(seconds, footerYear);
     }
     if (after == transitions_.begin()) return types_[firstType_].offset;
-    return types_[std::prev(after)->type].offset;
+    return types_[(after - 1)->type].offset;
 }
 
 namespace {
@@ -147,45 +156,48 @@ std::uint64_t dataBlockSize(const Header& header, std::uint64_t timeSize) {
 
 // The types and transitions of a data block, before they become a zone.
 struct DataBlock {
-    std::vector<LocalTimeType> types;
-    std::vector<Transition> transitions;
+    std::array<LocalTimeType, Zone::maxTypes> types;
+    std::size_t typeCount = 0;
+    HeapArray<Transition> transitions;
 };
 
-std::optional<DataBlock> readDataBlock(ByteReader& reader, const Header& header, std::size_t timeSize) {
+// Fills block; false for a malformed block, or when the heap has no room
+// for its transitions.
+bool readDataBlock(ByteReader& reader, const Header& header, std::size_t timeSize, DataBlock& block) {
     // RFC 8536 section 3.1: typecnt must not be zero, and the one-byte type
     // indices reach at most 256 types; the indicator arrays are either
     // absent or have one entry per type.
-    if (header.typecnt == 0 || header.typecnt > 256) return std::nullopt;
-    if (header.isstdcnt != 0 && header.isstdcnt != header.typecnt) return std::nullopt;
-    if (header.isutcnt != 0 && header.isutcnt != header.typecnt) return std::nullopt;
+    if (header.typecnt == 0 || header.typecnt > 256) return false;
+    if (header.isstdcnt != 0 && header.isstdcnt != header.typecnt) return false;
+    if (header.isutcnt != 0 && header.isutcnt != header.typecnt) return false;
     // Only now, with every byte known to be present, may the counts size
     // an allocation: a tiny hostile file cannot ask for gigabytes.
-    if (dataBlockSize(header, timeSize) > reader.remaining()) return std::nullopt;
+    if (dataBlockSize(header, timeSize) > reader.remaining()) return false;
 
-    std::vector<Transition> transitions(static_cast<std::size_t>(header.timecnt));
-    for (Transition& transition : transitions) {
-        if (!reader.readSigned(timeSize, transition.time)) return std::nullopt;
+    if (!block.transitions.allocate(static_cast<std::size_t>(header.timecnt))) return false;
+    for (Transition& transition : block.transitions) {
+        if (!reader.readSigned(timeSize, transition.time)) return false;
     }
-    for (Transition& transition : transitions) {
+    for (Transition& transition : block.transitions) {
         std::uint64_t type = 0;
-        if (!reader.readUnsigned(1, type)) return std::nullopt;
+        if (!reader.readUnsigned(1, type)) return false;
         transition.type = static_cast<std::uint8_t>(type);
     }
 
-    std::vector<LocalTimeType> types(static_cast<std::size_t>(header.typecnt));
-    for (LocalTimeType& type : types) {
+    block.typeCount = static_cast<std::size_t>(header.typecnt);
+    for (LocalTimeType& type : std::span(block.types.data(), block.typeCount)) {
         std::int64_t offset = 0;
         std::uint64_t isDst = 0;
         std::uint64_t abbreviationIndex = 0;
         if (!reader.readSigned(4, offset) || !reader.readUnsigned(1, isDst) ||
             !reader.readUnsigned(1, abbreviationIndex)) {
-            return std::nullopt;
+            return false;
         }
         // RFC 8536 section 3.2: utoff must not be -2^31, isdst is 0 or 1,
         // and desigidx points into the abbreviation characters.
-        if (offset == std::numeric_limits<std::int32_t>::min()) return std::nullopt;
-        if (isDst > 1) return std::nullopt;
-        if (abbreviationIndex >= header.charcnt) return std::nullopt;
+        if (offset == std::numeric_limits<std::int32_t>::min()) return false;
+        if (isDst > 1) return false;
+        if (abbreviationIndex >= header.charcnt) return false;
         type.offset = static_cast<std::int32_t>(offset);
         type.isDst = isDst == 1;
     }
@@ -193,9 +205,9 @@ std::optional<DataBlock> readDataBlock(ByteReader& reader, const Header& header,
     // Abbreviations, leap-second records and the indicators are not used.
     if (!reader.skip(header.charcnt + header.leapcnt * (timeSize + 4) + header.isstdcnt +
                      header.isutcnt)) {
-        return std::nullopt;
+        return false;
     }
-    return DataBlock{std::move(types), std::move(transitions)};
+    return true;
 }
 
 // The rule between the newline that follows the 64-bit block and the next
@@ -219,10 +231,12 @@ std::optional<Zone> parseTzif(std::span<const std::uint8_t> bytes) {
     const std::optional<Header> first = readHeader(reader);
     if (!first) return std::nullopt;
     // Zone::create checks the type indices and the ascending times.
+    // The block is large (its types are kept in place), so there is one,
+    // filled by whichever version is read.
+    DataBlock block;
     if (first->version == 0) {
-        std::optional<DataBlock> block = readDataBlock(reader, *first, 4);
-        if (!block) return std::nullopt;
-        return Zone::create(std::move(block->types), std::move(block->transitions));
+        if (!readDataBlock(reader, *first, 4, block)) return std::nullopt;
+        return Zone::adopt(std::span(block.types.data(), block.typeCount), std::move(block.transitions));
     }
     if (first->version != '2' && first->version != '3') return std::nullopt;
 
@@ -231,9 +245,9 @@ std::optional<Zone> parseTzif(std::span<const std::uint8_t> bytes) {
     if (!reader.skip(dataBlockSize(*first, 4))) return std::nullopt;
     const std::optional<Header> second = readHeader(reader);
     if (!second || second->version != first->version) return std::nullopt;
-    std::optional<DataBlock> block = readDataBlock(reader, *second, 8);
-    if (!block) return std::nullopt;
-    return Zone::create(std::move(block->types), std::move(block->transitions), readFooter(reader.rest()));
+    if (!readDataBlock(reader, *second, 8, block)) return std::nullopt;
+    return Zone::adopt(std::span(block.types.data(), block.typeCount), std::move(block.transitions),
+                       readFooter(reader.rest()));
 }
 
 }  // namespace linewatch

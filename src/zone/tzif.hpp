@@ -2,11 +2,13 @@
 // what the wall-clock text needs: the UTC offset in force at a moment.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <vector>
 
+#include "heap_storage.hpp"
 #include "posix_tz_rule.hpp"
 
 namespace linewatch {
@@ -27,18 +29,25 @@ struct Transition {
     friend bool operator==(const Transition&, const Transition&) = default;
 };
 
+// A zone owns its transitions, so it can be moved but not copied.
 class Zone {
 public:
-    // Offset 0 at every moment, and no transitions.
+    static constexpr std::size_t maxTypes = 256;  // a transition names its type in one byte
+
+    // Offset 0 at every moment, and no transitions. Never allocates.
     static Zone utc();
 
     // A zone of at least one and at most 256 types, whose transitions name
     // existing types and come in strictly ascending time order; nullopt
-    // otherwise. The footer rule, if any, gives local time after the last
-    // transition.
-    static std::optional<Zone> create(std::vector<LocalTimeType> types,
-                                      std::vector<Transition> transitions,
+    // otherwise, and when there is no memory for a copy of the transitions.
+    // The footer rule, if any, gives local time after the last transition.
+    static std::optional<Zone> create(std::span<const LocalTimeType> types,
+                                      std::span<const Transition> transitions,
                                       std::optional<PosixTzRule> footer = std::nullopt);
+    // The same, taking the transitions over instead of copying them.
+    static std::optional<Zone> adopt(std::span<const LocalTimeType> types,
+                                     HeapArray<Transition> transitions,
+                                     std::optional<PosixTzRule> footer = std::nullopt);
 
     // The offset of the latest transition at or before the moment. After
     // the last transition (and at every moment of a zone without
@@ -59,16 +68,19 @@ public:
     // for the tests and the fuzzer, which compare it with their own.
     std::size_t typeBeforeFirstTransition() const { return firstType_; }
 
-    const std::vector<LocalTimeType>& types() const { return types_; }
-    const std::vector<Transition>& transitions() const { return transitions_; }
+    std::span<const LocalTimeType> types() const { return {types_.data(), typeCount_}; }
+    std::span<const Transition> transitions() const { return transitions_.span(); }
     const std::optional<PosixTzRule>& footer() const { return footer_; }
 
 private:
-    Zone(std::vector<LocalTimeType> types, std::vector<Transition> transitions,
+    // types and transitions already checked by adopt().
+    Zone(std::span<const LocalTimeType> types, HeapArray<Transition> transitions,
          std::optional<PosixTzRule> footer);
 
-    std::vector<LocalTimeType> types_;
-    std::vector<Transition> transitions_;
+    // At most 256 types, a few KiB: kept in place, so that UTC needs no heap.
+    std::array<LocalTimeType, maxTypes> types_;
+    std::size_t typeCount_ = 0;
+    HeapArray<Transition> transitions_;
     std::optional<PosixTzRule> footer_;
     std::size_t firstType_ = 0;
 };

@@ -1,12 +1,10 @@
 #!/usr/bin/env python3
 """budget.py --strip STRIP --budget BYTES LINEWATCH FLOOR FLOOR_WITH_THREAD
 
-Checks that the static executable stays within BYTES of its toolchain's
-floor with one thread, and prints the sizes of all three: the stripped
-file, and the bytes of it that the loader maps. The check is on the mapped
-bytes; the rest of a file is padding that puts the writable segment at its
-own page (on aarch64 up to 64 KiB, as its largest page size is that) and
-a few section names, so file sizes move in whole pages there.
+Checks that the stripped static executable is at most BYTES long, the
+file that ships, and prints the sizes of all three: the stripped file, and
+the bytes of it that the loader maps. The floors, built with the same
+options, show how much of it is the C library's.
 """
 import argparse
 import os
@@ -45,11 +43,11 @@ def main():
     print(f"{'':24} {'mapped bytes':>14} {'stripped file':>14}")
     for name, (mapped, file_size) in sizes.items():
         print(f"{labels[name]:24} {mapped:>14,} {file_size:>14,}")
-    floor = sizes["floor_with_thread"][0]
-    over = sizes["linewatch"][0] - floor
-    print(f"linewatch over the floor with one thread: {over:,} bytes of {args.budget:,} allowed"
-          f" ({sizes['linewatch'][0] - sizes['floor'][0]:,} over the floor without)")
-    if over > args.budget:
+    stripped = sizes["linewatch"][1]
+    over_floor = sizes["linewatch"][0] - sizes["floor_with_thread"][0]
+    print(f"linewatch stripped: {stripped:,} bytes of {args.budget:,} allowed"
+          f" ({over_floor:,} mapped bytes over the floor with one thread)")
+    if stripped > args.budget:
         print("over budget: see where the bytes go in a link map (-Wl,-Map=FILE)")
         return 1
     return 0

@@ -14,16 +14,17 @@ namespace linewatch {
 namespace {
 
 TEST(ChipNode, NodePath) {
-    EXPECT_EQ(chipNodePath("gpiochip0"), "/dev/gpiochip0");
-    EXPECT_EQ(chipNodePath("/dev/gpiochip3"), "/dev/gpiochip3");
-    EXPECT_EQ(chipNodePath("/dev/"), "/dev/");
-    EXPECT_EQ(chipNodePath("/dev"), "/dev//dev");
-    EXPECT_EQ(chipNodePath("dev/gpiochip0"), "/dev/dev/gpiochip0");
+    EXPECT_EQ(chipNodePath("gpiochip0").view(), "/dev/gpiochip0");
+    EXPECT_EQ(chipNodePath("/dev/gpiochip3").view(), "/dev/gpiochip3");
+    EXPECT_EQ(chipNodePath("/dev/").view(), "/dev/");
+    EXPECT_EQ(chipNodePath("/dev").view(), "/dev//dev");
+    EXPECT_EQ(chipNodePath("dev/gpiochip0").view(), "/dev/dev/gpiochip0");
 }
 
 TEST(ChipNode, SysfsPathUsesTheNodesBaseName) {
-    EXPECT_EQ(sysfsDevicePath("/dev/gpiochip0"), "/sys/bus/gpio/devices/gpiochip0/dev");
-    EXPECT_EQ(sysfsDevicePath("/dev/gpio/gpiochip1"), "/sys/bus/gpio/devices/gpiochip1/dev");
+    EXPECT_EQ(sysfsDevicePath("/dev/gpiochip0").view(), "/sys/bus/gpio/devices/gpiochip0/dev");
+    EXPECT_EQ(sysfsDevicePath("/dev/gpio/gpiochip1").view(), "/sys/bus/gpio/devices/gpiochip1/dev");
+    EXPECT_EQ(sysfsDevicePath("gpiochip2").view(), "/sys/bus/gpio/devices/gpiochip2/dev");
 }
 
 TEST(ChipNode, DeviceNumberSplit) {
@@ -81,9 +82,9 @@ protected:
 };
 
 TEST_F(ChipNodeCheck, MissingNodeIsAPathError) {
-    const auto refusal = checkCharacterDevice(dir_ + "/gpiochip0");
+    const auto refusal = checkCharacterDevice(PathText(dir_ + "/gpiochip0"));
     ASSERT_TRUE(refusal);
-    EXPECT_EQ(refusal->text(), "lstat " + dir_ + "/gpiochip0: no such file or directory");
+    EXPECT_EQ(refusal->text().view(), "lstat " + dir_ + "/gpiochip0: no such file or directory");
 }
 
 TEST_F(ChipNodeCheck, ThingsThatAreNotAGpioChipNode) {
@@ -93,9 +94,9 @@ TEST_F(ChipNodeCheck, ThingsThatAreNotAGpioChipNode) {
     ASSERT_EQ(::symlink("/dev/null", link.c_str()), 0);
     // A character device, but not one the GPIO bus lists.
     for (const std::string& node : {regular, link, std::string("/dev/null")}) {
-        const auto refusal = checkCharacterDevice(node);
+        const auto refusal = checkCharacterDevice(PathText(node));
         ASSERT_TRUE(refusal) << node;
-        EXPECT_EQ(refusal->text(), "not a character device") << node;
+        EXPECT_EQ(refusal->text().view(), "not a character device") << node;
     }
 }
 

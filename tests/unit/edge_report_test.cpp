@@ -54,7 +54,7 @@ TEST(EdgeReport, OnlyKindTwoIsFalling) {
 // The line the program prints: the reading's time in the zone passed in,
 // and the span of the kernel's timestamp, not of the reading.
 TEST(EdgeReport, LocalReportTakesTheReadingInTheZoneAndTheKernelsSpan) {
-    const std::optional<Zone> plusOne = Zone::create({{3600, false}}, {});
+    const std::optional<Zone> plusOne = Zone::create(std::vector<LocalTimeType>{{3600, false}}, {});
     ASSERT_TRUE(plusOne);
     const EdgeEvent event{17, 3'723'456'789'012, fallingEdge, 12, 7};
     EXPECT_EQ(localEdgeReport(event, {1583062496, 500'000'000}, *plusOne).view(),

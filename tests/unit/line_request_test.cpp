@@ -54,7 +54,7 @@ TEST(LineRequest, ANodeThatIsNoChipIsRefusedUnopened) {
         const testing::ChildEnd end = testing::runInChild([&] {
             auto request = requestLine(chipName, 17, {withPullUp(), withBothEdges(), withEventHandler(ignoreEdge)});
             if (request.ok()) return 1;
-            return request.error().text() == "not a character device" ? 0 : 2;
+            return request.error().text().view() == "not a character device" ? 0 : 2;
         });
         EXPECT_TRUE(end.finished) << "still requesting after " << end.took.count() << " ms";
         EXPECT_TRUE(end.exitedWith(0)) << "status " << end.status;
@@ -69,7 +69,7 @@ TEST(LineRequest, AMissingNodeIsNamedInTheRefusal) {
     const std::string chipName = "/dev/.." + (root.path() / "gpiochip0").string();
     auto request = requestLine(chipName, 17, {withPullUp(), withBothEdges(), withEventHandler(ignoreEdge)});
     ASSERT_FALSE(request.ok());
-    EXPECT_EQ(request.error().text(), "lstat " + chipName + ": no such file or directory");
+    EXPECT_EQ(request.error().text().view(), "lstat " + chipName + ": no such file or directory");
 }
 
 }  // namespace

@@ -284,9 +284,9 @@ TEST(ReadZoneFile, ReadsTheWholeFile) {
     const fs::path path = root.path() / "zone";
     const std::vector<std::uint8_t> bytes = paddedZoneBytes(0, maxZoneFileSize);
     writeFile(path, bytes);
-    const std::optional<std::vector<std::uint8_t>> read = readZoneFile(path.c_str());
+    const std::optional<HeapArray<std::uint8_t>> read = readZoneFile(path.c_str());
     ASSERT_TRUE(read);
-    EXPECT_TRUE(*read == bytes);
+    EXPECT_TRUE(std::equal(read->begin(), read->end(), bytes.begin(), bytes.end()));
     EXPECT_FALSE(readZoneFile((root.path() / "missing").c_str()));
 }
 

@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <stdexcept>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <exception>
 #include <string>
 
 namespace linewatch {
@@ -41,10 +44,6 @@ ChildEnd runPrepared(Inherit inherit, Body body) {
     return end;
 }
 
-[[gnu::noinline]] void failWith(const char* what) {
-    throw std::runtime_error(what);
-}
-
 void blockSignal(int signal) {
     sigset_t set;
     sigemptyset(&set);
@@ -75,15 +74,55 @@ TEST(ProcessSetup, InheritedIgnoresOfInterruptAndHangUpStay) {
     }
 }
 
-TEST(ProcessSetup, UncaughtFailureEndsWithStatusTwoAndAReport) {
-    // noexcept keeps the test framework from catching it first.
-    const ChildEnd end = runPrepared([] {}, []() noexcept { failWith("out of luck"); });
-    EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 2) << end.status;
-    EXPECT_EQ(end.standardError, "linewatch: internal failure: out of luck\n");
+// A library's check that aborts the process (the C library's, or the C++
+// library's terminate where it is linked) ends it with status 2 and a
+// report, not with SIGABRT's 134, also when the parent blocked SIGABRT.
+TEST(ProcessSetup, AnAbortEndsWithStatusTwoAndAReport) {
+    const struct {
+        const char* name;
+        void (*inherit)();
+        void (*fail)();
+    } cases[] = {
+        {"abort", [] {}, [] { std::abort(); }},
+        {"abort, SIGABRT blocked", [] { blockSignal(SIGABRT); }, [] { std::abort(); }},
+        {"terminate", [] {}, [] { std::terminate(); }},
+    };
+    for (const auto& c : cases) {
+        const ChildEnd end = runPrepared(c.inherit, c.fail);
+        EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 2) << c.name << ": " << end.status;
+        EXPECT_EQ(end.standardError, "linewatch: internal failure\n") << c.name;
+    }
+}
 
-    const ChildEnd terminated = runPrepared([] {}, [] { std::terminate(); });
-    EXPECT_TRUE(WIFEXITED(terminated.status) && WEXITSTATUS(terminated.status) == 2) << terminated.status;
-    EXPECT_EQ(terminated.standardError, "linewatch: internal failure\n");
+// SIGABRT from another process is a request for the default action (a core
+// dump, for a debugger), not a failure of the program's own.
+TEST(ProcessSetup, SigabrtFromOutsideKeepsItsDefaultAction) {
+    int ready[2];
+    int ends[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(ends), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::dup2(ends[1], STDERR_FILENO);
+        ::close(ends[0]);
+        prepareProcess();
+        (void)!::write(ready[1], "r", 1);
+        for (;;) ::pause();
+    }
+    ::close(ends[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::kill(child, SIGABRT);
+    std::string standardError;
+    char chunk[256];
+    for (ssize_t got; (got = ::read(ends[0], chunk, sizeof chunk)) > 0;) standardError.append(chunk, static_cast<std::size_t>(got));
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    for (const int fd : {ready[0], ready[1], ends[0]}) ::close(fd);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << "status " << status;
+    EXPECT_EQ(standardError, "");
 }
 
 // A failure the program finds itself (the watch's sleep refused, say) is
@@ -98,7 +137,7 @@ TEST(ProcessSetup, InternalFailureReportNamesTheStepAndTheError) {
 // The report of an internal failure meets a standard error whose reader is
 // gone: the report is lost, but the status is still 2, not death by
 // SIGPIPE (that belongs to standard output alone).
-TEST(ProcessSetup, UncaughtFailureWithStandardErrorClosedStillEndsWithStatusTwo) {
+TEST(ProcessSetup, AnAbortWithStandardErrorClosedStillEndsWithStatusTwo) {
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
     ::close(ends[0]);
@@ -107,21 +146,13 @@ TEST(ProcessSetup, UncaughtFailureWithStandardErrorClosedStillEndsWithStatusTwo)
         ::dup2(ends[1], STDERR_FILENO);
         ::signal(SIGPIPE, SIG_DFL);
         prepareProcess();
-        []() noexcept { failWith("nobody hears this"); }();
+        std::abort();
         ::_exit(0);
     }
     ::close(ends[1]);
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "status " << status;
-}
-
-TEST(ProcessSetup, UncaughtFailureBeforeTheSetUpGetsTheSameReport) {
-    // The first function runs before prepareProcess, as a static
-    // initializer would: the report replaces the library's default handler.
-    const ChildEnd end = runPrepared([]() noexcept { failWith("too early"); }, [] {});
-    EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 2) << end.status;
-    EXPECT_EQ(end.standardError, "linewatch: internal failure: too early\n");
 }
 
 }  // namespace

@@ -227,12 +227,14 @@ TEST(Tzif, ChoosesTheTypeBeforeTheFirstTransition) {
 }
 
 TEST(Tzif, CreateRefusesZonesThatBreakTheInvariants) {
+    using Types = std::vector<LocalTimeType>;
+    using Transitions = std::vector<Transition>;
     EXPECT_FALSE(Zone::create({}, {}));
-    EXPECT_FALSE(Zone::create(std::vector<LocalTimeType>(257), {}));
-    EXPECT_FALSE(Zone::create({{0, false}}, {{0, 1}}));
-    EXPECT_FALSE(Zone::create({{0, false}}, {{5, 0}, {5, 0}}));
-    EXPECT_FALSE(Zone::create({{0, false}}, {{5, 0}, {4, 0}}));
-    EXPECT_TRUE(Zone::create(std::vector<LocalTimeType>(256), {{5, 255}}));
+    EXPECT_FALSE(Zone::create(Types(257), {}));
+    EXPECT_FALSE(Zone::create(Types{{0, false}}, Transitions{{0, 1}}));
+    EXPECT_FALSE(Zone::create(Types{{0, false}}, Transitions{{5, 0}, {5, 0}}));
+    EXPECT_FALSE(Zone::create(Types{{0, false}}, Transitions{{5, 0}, {4, 0}}));
+    EXPECT_TRUE(Zone::create(Types(256), Transitions{{5, 255}}));
 }
 
 struct BrokenCase {

@@ -143,9 +143,9 @@ bool bothRulesApply(const Zone& zone, std::int64_t moment) {
 
 // Compares one file; false when this reader cannot read it at all.
 bool compareFile(const fs::path& file, Tally& tally) {
-    const std::optional<std::vector<std::uint8_t>> bytes = readZoneFile(file.c_str());
+    const std::optional<HeapArray<std::uint8_t>> bytes = readZoneFile(file.c_str());
     if (!bytes) return false;
-    const std::optional<Zone> zone = parseTzif(*bytes);
+    const std::optional<Zone> zone = parseTzif(bytes->span());
     if (!zone) return false;
     const CLibraryZone cLibrary(file);
     ++tally.files;
@@ -235,9 +235,9 @@ TEST(ZoneAgainstCLibrary, SlimFilesMadeByZic) {
 
     // Slim indeed: Berlin's table ends in 1996, and today's offsets come
     // from the footer.
-    const std::optional<std::vector<std::uint8_t>> bytes = readZoneFile((out.path() / "Slim/Berlin").c_str());
+    const std::optional<HeapArray<std::uint8_t>> bytes = readZoneFile((out.path() / "Slim/Berlin").c_str());
     ASSERT_TRUE(bytes);
-    const std::optional<Zone> berlin = parseTzif(*bytes);
+    const std::optional<Zone> berlin = parseTzif(bytes->span());
     ASSERT_TRUE(berlin && berlin->footer());
     EXPECT_EQ(yearOf(berlin->transitions().back().time), 1996);
     EXPECT_EQ(berlin->offsetAt(1765800000), 3600) << "2025-12-15T12:00:00Z";

@@ -1,0 +1,121 @@
+// Memory from the C library's heap, owned and given back by one object, for
+// the few things whose size is known only at run time. An allocation that
+// fails is an empty object the caller must look at, never an exception: the
+// program is built without them, and new would bring the C++ library's
+// operator new into the executable.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <span>
+#include <type_traits>
+#include <utility>
+
+namespace linewatch {
+
+// count elements of a plain type, left as the allocator gives them.
+template <typename T>
+class HeapArray {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+public:
+    HeapArray() = default;
+    HeapArray(HeapArray&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    HeapArray& operator=(HeapArray&& other) noexcept {
+        if (this != &other) {
+            std::free(data_);
+            data_ = std::exchange(other.data_, nullptr);
+            size_ = std::exchange(other.size_, 0);
+        }
+        return *this;
+    }
+    HeapArray(const HeapArray&) = delete;
+    HeapArray& operator=(const HeapArray&) = delete;
+    ~HeapArray() { std::free(data_); }
+
+    // An array of count elements, or false when the heap has no room (or
+    // the byte count would overflow). No allocation is made for 0.
+    [[nodiscard]] bool allocate(std::size_t count) {
+        if (count > SIZE_MAX / sizeof(T)) return false;
+        T* const fresh = count == 0 ? nullptr : static_cast<T*>(std::malloc(count * sizeof(T)));
+        if (count != 0 && fresh == nullptr) return false;
+        std::free(data_);
+        data_ = fresh;
+        size_ = count;
+        return true;
+    }
+    // A copy of elements, or false when the heap has no room.
+    [[nodiscard]] bool assign(std::span<const T> elements) {
+        if (!allocate(elements.size())) return false;
+        if (size_ != 0) std::memcpy(data_, elements.data(), size_ * sizeof(T));
+        return true;
+    }
+    // Keeps the first count elements (count at most size()); the memory
+    // the rest took stays allocated until the array goes.
+    void shrink(std::size_t count) {
+        if (count < size_) size_ = count;
+    }
+
+    T* data() { return data_; }
+    const T* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T& operator[](std::size_t index) { return data_[index]; }
+    const T& operator[](std::size_t index) const { return data_[index]; }
+    T* begin() { return data_; }
+    T* end() { return data_ + size_; }
+    const T* begin() const { return data_; }
+    const T* end() const { return data_ + size_; }
+    std::span<T> span() { return {data_, size_}; }
+    std::span<const T> span() const { return {data_, size_}; }
+
+private:
+    T* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// One object of T on the heap, built in place and destroyed with its owner.
+template <typename T>
+class HeapObject {
+public:
+    HeapObject() = default;
+    HeapObject(HeapObject&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+    HeapObject& operator=(HeapObject&& other) noexcept {
+        if (this != &other) {
+            reset();
+            object_ = std::exchange(other.object_, nullptr);
+        }
+        return *this;
+    }
+    HeapObject(const HeapObject&) = delete;
+    HeapObject& operator=(const HeapObject&) = delete;
+    ~HeapObject() { reset(); }
+
+    // A value-initialized T, or an empty object when the heap has no room.
+    [[nodiscard]] static HeapObject make() {
+        static_assert(alignof(T) <= alignof(std::max_align_t), "malloc's alignment must do");
+        HeapObject made;
+        if (void* const memory = std::malloc(sizeof(T))) made.object_ = ::new (memory) T();
+        return made;
+    }
+
+    void reset() {
+        if (object_ == nullptr) return;
+        object_->~T();
+        std::free(std::exchange(object_, nullptr));
+    }
+
+    explicit operator bool() const { return object_ != nullptr; }
+    T* get() const { return object_; }
+    T* operator->() const { return object_; }
+    T& operator*() const { return *object_; }
+
+private:
+    T* object_ = nullptr;
+};
+
+}  // namespace linewatch
