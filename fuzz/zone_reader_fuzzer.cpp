@@ -468,8 +468,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 4 || std::memcmp(data, "TZif", 4) != 0) checkRuleText(bytes);
     if (!zone) return 0;
 
-    REQUIRE(zone->types() == plain->types);
-    REQUIRE(zone->transitions() == plain->transitions);
+    REQUIRE(std::ranges::equal(zone->types(), plain->types));
+    REQUIRE(std::ranges::equal(zone->transitions(), plain->transitions));
     REQUIRE(zone->typeBeforeFirstTransition() == plainFirstType(*plain));
     REQUIRE(zone->footer().has_value() == plain->footer.has_value());
     if (zone->footer()) {
@@ -478,8 +478,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkRule(*zone->footer(), *plain->footer, moments, yearsToCheck(moments));
     }
 
-    const std::vector<Transition>& transitions = zone->transitions();
-    const std::vector<LocalTimeType>& types = zone->types();
+    const std::span<const Transition> transitions = zone->transitions();
+    const std::span<const LocalTimeType> types = zone->types();
     const std::int32_t before = types[zone->typeBeforeFirstTransition()].offset;
     for (std::int64_t moment : {int64Min, int64Min + 1, std::int64_t{-1}, std::int64_t{0},
                                 int64Max - 1, int64Max}) {

@@ -17,17 +17,20 @@ public:
     PathText() { bytes_[0] = '\0'; }
     explicit PathText(std::string_view path) : PathText() { append(path); }
 
-    // A part that would make the path longer than the kernel takes is not
-    // added, and the path is marked too long: a system call given the whole
-    // path would have failed with ENAMETOOLONG.
+    // Of a part that would make the path longer than the kernel takes, only
+    // what fits is added, for the texts that name it, and the path is
+    // marked too long: no file may be looked up by it, since a system call
+    // given the whole path would fail with ENAMETOOLONG, and the part that
+    // fits may name another file.
     PathText& append(std::string_view part) {
-        if (part.empty()) return *this;
-        if (part.size() > maxLength - size_) {
+        std::size_t count = part.size();
+        if (count > maxLength - size_) {
+            count = maxLength - size_;
             tooLong_ = true;
-            return *this;
         }
-        std::memcpy(bytes_ + size_, part.data(), part.size());
-        size_ += part.size();
+        if (count == 0) return *this;
+        std::memcpy(bytes_ + size_, part.data(), count);
+        size_ += count;
         bytes_[size_] = '\0';
         return *this;
     }

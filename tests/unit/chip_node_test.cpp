@@ -87,6 +87,21 @@ TEST_F(ChipNodeCheck, MissingNodeIsAPathError) {
     EXPECT_EQ(refusal->text().view(), "lstat " + dir_ + "/gpiochip0: no such file or directory");
 }
 
+// A name longer than the kernel takes is refused as the kernel would
+// refuse it, and the node its cut start names is never looked at: here
+// /dev/null, which would give another refusal.
+TEST(ChipNode, ANodePathTooLongIsRefusedAsLstatWould) {
+    std::string name = "null";
+    name.append(PathText::maxLength, '/');
+    const PathText path = chipNodePath(name);
+    ASSERT_TRUE(path.tooLong());
+    const auto refusal = checkCharacterDevice(path);
+    ASSERT_TRUE(refusal);
+    const std::string text(refusal->text().view());
+    EXPECT_TRUE(text.starts_with("lstat /dev/null///")) << text.substr(0, 40);
+    EXPECT_TRUE(text.ends_with("///: file name too long")) << text.substr(text.size() - 40);
+}
+
 TEST_F(ChipNodeCheck, ThingsThatAreNotAGpioChipNode) {
     const std::string regular = dir_ + "/regular";
     std::ofstream(regular) << "254:0\n";

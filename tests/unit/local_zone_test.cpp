@@ -1,5 +1,6 @@
 #include "local_zone.hpp"
 
+#include <climits>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -183,6 +185,21 @@ TEST_F(LoadZoneTest, JoinsDirectoryAndNameWithASlash) {
     const std::string withoutSlash = directory(0).string();
     const std::string_view directories[] = {withoutSlash};
     EXPECT_EQ(loadZone("Zone", directories, "").offsetAt(0), 3600);
+}
+
+// A name that makes the path longer than the kernel takes names no file,
+// even where its start, cut to that length, would name one.
+TEST_F(LoadZoneTest, APathTooLongForTheKernelIsNoZone) {
+    writeFile(directory(0) / "Zone", zoneBytes(3600));
+    const std::string start = directoryTexts_[0] + "/";
+    const std::size_t room = PATH_MAX - 1 - start.size() - 4;
+    std::string name;
+    while (name.size() + 2 <= room) name += "./";
+    name.append(room - name.size(), '/');
+    name += "Zone";
+    ASSERT_EQ(start.size() + name.size(), static_cast<std::size_t>(PATH_MAX - 1));
+    EXPECT_EQ(offsetFor(name.c_str()), 3600) << "the longest path the kernel takes";
+    EXPECT_EQ(offsetFor((name + "Z").c_str()), 0) << "one byte longer";
 }
 
 // A name can lead to anything on the machine. Only a regular file can be a

@@ -10,7 +10,6 @@
 #include <sys/resource.h>
 
 #include <cstdlib>
-#include <exception>
 #include <string>
 
 namespace linewatch {
@@ -74,9 +73,8 @@ TEST(ProcessSetup, InheritedIgnoresOfInterruptAndHangUpStay) {
     }
 }
 
-// A library's check that aborts the process (the C library's, or the C++
-// library's terminate where it is linked) ends it with status 2 and a
-// report, not with SIGABRT's 134, also when the parent blocked SIGABRT.
+// A library's check that aborts the process ends it with status 2 and a
+// report, not with SIGABRT's 134, whatever the parent left SIGABRT at.
 TEST(ProcessSetup, AnAbortEndsWithStatusTwoAndAReport) {
     const struct {
         const char* name;
@@ -85,7 +83,7 @@ TEST(ProcessSetup, AnAbortEndsWithStatusTwoAndAReport) {
     } cases[] = {
         {"abort", [] {}, [] { std::abort(); }},
         {"abort, SIGABRT blocked", [] { blockSignal(SIGABRT); }, [] { std::abort(); }},
-        {"terminate", [] {}, [] { std::terminate(); }},
+        {"abort, SIGABRT ignored", [] { ::signal(SIGABRT, SIG_IGN); }, [] { std::abort(); }},
     };
     for (const auto& c : cases) {
         const ChildEnd end = runPrepared(c.inherit, c.fail);

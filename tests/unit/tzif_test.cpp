@@ -345,13 +345,13 @@ TEST(Tzif, CorruptedBytesChangeOnlyWhatTheyMay) {
             const std::string where = "byte " + std::to_string(i) + " set to " + std::to_string(value);
             if (i >= headerSize && i < legacyEnd) {
                 ASSERT_TRUE(zone) << where;
-                EXPECT_EQ(zone->types(), intact->types()) << where;
-                EXPECT_EQ(zone->transitions(), intact->transitions()) << where;
+                EXPECT_TRUE(std::ranges::equal(zone->types(), intact->types())) << where;
+                EXPECT_TRUE(std::ranges::equal(zone->transitions(), intact->transitions())) << where;
                 EXPECT_EQ(zone->footer(), intact->footer()) << where;
             } else if (i >= footerStart) {
                 ASSERT_TRUE(zone) << where;
-                EXPECT_EQ(zone->types(), intact->types()) << where;
-                EXPECT_EQ(zone->transitions(), intact->transitions()) << where;
+                EXPECT_TRUE(std::ranges::equal(zone->types(), intact->types())) << where;
+                EXPECT_TRUE(std::ranges::equal(zone->transitions(), intact->transitions())) << where;
             }
             if (!zone) continue;
 
