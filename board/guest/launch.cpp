@@ -11,11 +11,14 @@
 //                         starts background jobs with SIGINT ignored)
 //   --block-signal N      starts PROGRAM with signal N blocked, as a parent
 //                         may leave it in the mask that a program inherits
+//   --address-space KIB   starts PROGRAM with its address space limited to
+//                         KIB KiB (RLIMIT_AS), as a container may
 #include <grp.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 
 #include <csignal>
@@ -115,6 +118,7 @@ void becomeUser(std::string_view ids) {
 int main(int argc, char** argv) {
     std::vector<Refusal> refusals;
     std::vector<Refusal> calls;
+    std::uint32_t addressSpaceKib = 0;
     int i = 1;
     for (; i < argc; ++i) {
         const std::string_view option = argv[i];
@@ -147,6 +151,8 @@ int main(int argc, char** argv) {
         } else if (option == "--default-signal" && hasValue) {
             const int signal = static_cast<int>(guest::parseUnsigned(argv[++i]));
             if (std::signal(signal, SIG_DFL) == SIG_ERR) guest::die("signal");
+        } else if (option == "--address-space" && hasValue) {
+            addressSpaceKib = guest::parseUnsigned(argv[++i]);
         } else if (option == "--block-signal" && hasValue) {
             sigset_t blocked;
             sigemptyset(&blocked);
@@ -164,6 +170,12 @@ int main(int argc, char** argv) {
         return 125;
     }
     if (!refusals.empty() || !calls.empty()) installFilter(refusals, calls);
+    // Last: this program's own mappings are made by now, and the limit is
+    // for PROGRAM's.
+    if (addressSpaceKib != 0) {
+        const rlimit limit{static_cast<rlim_t>(addressSpaceKib) * 1024, static_cast<rlim_t>(addressSpaceKib) * 1024};
+        if (::setrlimit(RLIMIT_AS, &limit) < 0) guest::die("setrlimit");
+    }
     ::execvp(argv[i], argv + i);
     guest::die(argv[i]);
 }

@@ -16,7 +16,8 @@ LARGEST_PAGE = 64 * 1024
 
 def main():
     failed = False
-    for path in sys.argv[1:]:
+    # An empty argument stands for a tool this build does not make.
+    for path in filter(None, sys.argv[1:]):
         mappable = True
         for segment in load_segments(path):
             apart = (segment.vaddr - segment.offset) % LARGEST_PAGE

@@ -32,3 +32,27 @@ scenario_zone_name_leads_to_kernel_log() {
     grep -c linewatch-scenario-mark /tmp/kmsg > /tmp/marks
     keep marks_left_in_kernel_log /tmp/marks
 }
+
+# An address space limited to 900 KiB, as a tight container may leave it:
+# the program watches 20 s with two edges, or refuses in words; it never
+# dies by a signal. The button presses only once the line is held.
+scenario_address_space_of_900_kib() {
+    keep_text utc_start "$(date -u +%s)"
+    keep_text minute_slack "$MINUTE_SLACK_SECONDS"
+    timed-run --reference 20 launch --address-space 900 -- linewatch-20s-watch > /tmp/run.out 2> /tmp/run.err &
+    WATCH_JOB=$!
+    wait_until held_or_ended "$WATCH_JOB"
+    : > /tmp/toggles
+    if line_held; then
+        keep_line_info held
+        sleep 1
+        LOG=1 toggle-line "$PULL17" 2 700000 > /tmp/toggles
+    fi
+    wait_bounded "$WATCH_JOB" 140
+    keep_watch_with_button
+    keep_line_info after
+}
+
+held_or_ended() {  # held_or_ended JOB
+    line_held || ! running "$1"
+}
