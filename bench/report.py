@@ -36,8 +36,9 @@ from console_log import SECOND, parse_report_line, read_log, span_nanoseconds
 
 # gpiomon's title gets its version (bench/peers.sh's) from --gpiomon-version.
 TITLES = {"linewatch": "linewatch", "gpiomon": "gpiomon", "gpio_event_mon": "gpio-event-mon",
-          "gpio_event_mon_lines": "gpio-event-mon, line-buffered"}
-PEERS = ("gpiomon", "gpio_event_mon", "gpio_event_mon_lines")
+          "gpio_event_mon_lines": "gpio-event-mon, line-buffered",
+          "gpio_event_mon_musl": "gpio-event-mon, musl"}
+PEERS = ("gpiomon", "gpio_event_mon", "gpio_event_mon_lines", "gpio_event_mon_musl")
 PARTS = ("user", "kernel", "total")
 PART_TITLES = {"user": "user space", "kernel": "kernel", "total": "total"}
 

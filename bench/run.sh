@@ -61,8 +61,9 @@ done
 
 # The boards, by their names in the board part's list (board/boards.list,
 # read through board/boards.py), which gives each its kernel, executable
-# and settings. From the executable follow the build whose executable and
-# guest tools it gets, the toolchain of the benchmark's programs, the Debian
+# and settings. From the executable follow the musl build whose executable
+# it runs (the one that ships), the glibc build whose guest tools it gets,
+# the toolchains of the benchmark's programs and of the musl peer, the Debian
 # architecture of the fetched peers, the ELF machine number of its
 # executables and the marker's instruction set (bench/count/find_marker.py);
 # from the kernel the first address above user space (on the 32-bit kernel
@@ -70,7 +71,7 @@ done
 # the kernel's own code). Boards the bench cannot count on are refused
 # before anything is built or booted.
 all_boards="armmp-6.1 arm64-6.1"
-board_settings() {  # board_settings BOARD: sets kernel, build, toolchain, peers_arch, machine, marker_arch, user_end
+board_settings() {  # board_settings BOARD: sets kernel, build, programs, toolchain, musl_arch, musl_toolchain, peers_arch, machine, marker_arch, user_end
     local fields refused=
     fields=$(python3 -B board/boards.py shell "$1") ||
         { echo "bench/run.sh: BENCH_BOARDS (default: $all_boards) names a board not in board/boards.list" >&2
@@ -78,8 +79,10 @@ board_settings() {  # board_settings BOARD: sets kernel, build, toolchain, peers
     eval "$fields"
     kernel=$board_kernel
     case $board_executable in
-        arm) build=build-arm toolchain=arm-linux-gnueabi peers_arch=armhf machine=40 marker_arch=arm ;;
-        arm64) build=build-arm64 toolchain=aarch64-linux-gnu peers_arch=arm64 machine=183 marker_arch=aarch64 ;;
+        arm) build=build-arm programs=build-arm-musl toolchain=arm-linux-gnueabi musl_arch=armel
+             musl_toolchain=arm-linux-musleabi peers_arch=armhf machine=40 marker_arch=arm ;;
+        arm64) build=build-arm64 programs=build-arm64-musl toolchain=aarch64-linux-gnu musl_arch=arm64
+               musl_toolchain=aarch64-linux-musl peers_arch=arm64 machine=183 marker_arch=aarch64 ;;
     esac
     case $kernel in
         arm64*) user_end=0xffff000000000000 ;;
@@ -135,6 +138,10 @@ for board in $boards; do
     cmake -S bench -B "$out/$board/programs" -DCMAKE_TOOLCHAIN_FILE="$project/cmake/$toolchain.cmake" \
           -DLINEWATCH_WERROR=ON -DLINEWATCH_TOOLS_GPIO="$board_dir/tools-gpio" > "$out/$board/programs.log"
     cmake --build "$out/$board/programs" -j "$(nproc)" >> "$out/$board/programs.log"
+    cmake -S bench -B "$out/$board/programs-musl" -DCMAKE_TOOLCHAIN_FILE="$project/cmake/$musl_toolchain.cmake" \
+          -DLINEWATCH_MUSL_ROOT="$(scripts/fetch-musl.sh "$musl_arch")" -DLINEWATCH_WERROR=ON \
+          -DLINEWATCH_TOOLS_GPIO="$board_dir/tools-gpio" >> "$out/$board/programs.log"
+    cmake --build "$out/$board/programs-musl" -j "$(nproc)" >> "$out/$board/programs.log"
     bench/peers.sh "$out/peers-$peers_arch" "$peers_arch"
 
     # What the board gets besides the project's own programs.
@@ -143,15 +150,16 @@ for board in $boards; do
     mkdir -p "$root/bin" "$root/bench" "$root/etc"
     cp -a "$out/peers-$peers_arch/root"/. "$root/"
     cp "$out/$board/programs/bench-probe" "$out/$board/programs/gpio-event-mon" \
-       "$out/$board/programs/gpio-event-mon-lines" "$root/bin/"
+       "$out/$board/programs/gpio-event-mon-lines" "$out/$board/programs-musl/gpio-event-mon-musl" "$root/bin/"
     # linewatch loads a real zone at its first report, as on a board set up
     # for its place.
     cp /usr/share/zoneinfo/Europe/Berlin "$root/etc/localtime"
-    programs="linewatch gpiomon gpio_event_mon gpio_event_mon_lines"
+    names="linewatch gpiomon gpio_event_mon gpio_event_mon_lines gpio_event_mon_musl"
     commands='COMMAND_linewatch="linewatch"
 COMMAND_gpiomon="/usr/bin/gpiomon -b -B pull-up gpiochip0 17"
 COMMAND_gpio_event_mon="gpio-event-mon -n gpiochip0 -o 17"
-COMMAND_gpio_event_mon_lines="gpio-event-mon-lines -n gpiochip0 -o 17"'
+COMMAND_gpio_event_mon_lines="gpio-event-mon-lines -n gpiochip0 -o 17"
+COMMAND_gpio_event_mon_musl="gpio-event-mon-musl -n gpiochip0 -o 17"'
     for extra in ${BENCH_EXTRA_PROGRAMS:-}; do
         name=${extra%%=*} file=${extra#*=}
         case $file in /*) ;; *) file=$caller/$file ;; esac
@@ -159,15 +167,15 @@ COMMAND_gpio_event_mon_lines="gpio-event-mon-lines -n gpiochip0 -o 17"'
         [ "$(od -An -tu2 -j18 -N2 "$file" | tr -d ' ')" = "$machine" ] || continue
         mkdir -p "$root/extra"
         cp "$file" "$root/extra/$name"
-        programs="$programs $name"
+        names="$names $name"
         commands="$commands
 COMMAND_$name=\"/extra/$name\""
     done
     cat > "$root/bench/config.sh" <<CONFIG
 BOARD=$board
-EXECUTABLE=$build/linewatch
+EXECUTABLE=$programs/linewatch
 USER_END=$user_end
-PROGRAMS="$programs"
+PROGRAMS="$names"
 $commands
 COUNT_EDGES=$COUNT_EDGES
 COUNT_ROUNDS=$COUNT_ROUNDS
@@ -185,7 +193,7 @@ CONFIG
     # The marker must be bench-probe's alone among the programs the board
     # runs.
     python3 bench/count/find_marker.py "$marker_arch" --allow "$root/bin/bench-probe" \
-        $(find "$root" "$build/guest" -type f) "$build"/linewatch* "$board_dir/busybox" > "$out/$board/marker.txt" ||
+        $(find "$root" "$build/guest" -type f) "$programs"/linewatch* "$board_dir/busybox" > "$out/$board/marker.txt" ||
         { cat "$out/$board/marker.txt"
           echo "bench/run.sh: the marker instruction is not bench-probe's alone" >&2
           exit 1; }
@@ -194,7 +202,7 @@ CONFIG
         boot=$((boot + 1))
         echo "== $board: counting boot $boot of $boots_per_board (its work $offset µs later)"
         boot_started=$(date +%s)
-        BOARD_TIMEOUT=${BOARD_TIMEOUT:-900} bench/count/boot.sh "$board" "$user_end" "$build" "$root" \
+        BOARD_TIMEOUT=${BOARD_TIMEOUT:-900} bench/count/boot.sh "$board" "$user_end" "$build" "$programs" "$root" \
             "$out/$board/count-$boot.log" "$out/$board/count-$boot.marks" "$offset"
         echo "   took $(( $(date +%s) - boot_started )) s"
         boot_arguments+=(--boot "$out/$board/count-$boot.log" "$out/$board/count-$boot.marks")

@@ -17,6 +17,7 @@ endif()
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES LINEWATCH_MUSL_ROOT)
 
 set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_C_COMPILER ${LINEWATCH_CROSS}-gcc)
 set(CMAKE_CXX_COMPILER ${LINEWATCH_CROSS}-g++)
 set(CMAKE_FIND_ROOT_PATH ${LINEWATCH_MUSL_ROOT})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
@@ -49,18 +50,23 @@ foreach(line ${search})
     list(APPEND include_options -isystem ${CMAKE_MATCH_1})
   endif()
 endforeach()
-list(APPEND include_options -isystem ${musl_include} -isystem ${LINEWATCH_MUSL_ROOT}/kernel
-     -isystem ${gcc_include} -include ${CMAKE_CURRENT_LIST_DIR}/musl_shim.hpp)
+set(c_include_options -isystem ${musl_include} -isystem ${LINEWATCH_MUSL_ROOT}/kernel
+    -isystem ${gcc_include} -include ${CMAKE_CURRENT_LIST_DIR}/musl_shim.hpp)
+list(APPEND include_options ${c_include_options})
 # Position-dependent code, as the start file crt1.o links it: Debian's
-# compiler makes PIE by default.
+# compiler makes PIE by default. (C, for the bench's peer built the same
+# way, has no libstdc++ directories.)
 string(JOIN " " CMAKE_CXX_FLAGS_INIT ${include_options} -fno-pie)
+string(JOIN " " CMAKE_C_FLAGS_INIT -nostdinc ${c_include_options} -fno-pie)
 
 # No RELRO: musl's static start never makes that region read-only, and
 # binutils would pad the file to the segment alignment (64 KiB, see the
 # top-level CMakeLists.txt) to place it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,-z,norelro")
-set(CMAKE_CXX_LINK_EXECUTABLE
-    "<CMAKE_CXX_COMPILER> <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> -static -no-pie -nostdlib \
+foreach(language C CXX)
+  set(CMAKE_${language}_LINK_EXECUTABLE
+      "<CMAKE_${language}_COMPILER> <FLAGS> <CMAKE_${language}_LINK_FLAGS> <LINK_FLAGS> -static -no-pie -nostdlib \
 ${musl_lib}/crt1.o ${musl_lib}/crti.o ${crtbegin} <OBJECTS> -o <TARGET> <LINK_LIBRARIES> \
 -Wl,--start-group ${musl_lib}/libc.a -lgcc -lgcc_eh -Wl,--end-group ${crtend} ${musl_lib}/crtn.o")
+endforeach()
 set(LINEWATCH_MUSL ON)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# bench/count/boot.sh BOARD USER_END BUILD ROOT LOG MARKS [OFFSET_US]: one
-# counting boot of the board BOARD (a board of the board part's list,
-# board/boards.list, e.g. armmp-6.1) with BUILD's programs, the files of ROOT added
+# bench/count/boot.sh BOARD USER_END BUILD PROGRAMS ROOT LOG MARKS [OFFSET_US]:
+# one counting boot of the board BOARD (a board of the board part's list,
+# board/boards.list, e.g. armmp-6.1) with the linewatch executables of the
+# build PROGRAMS, the guest tools of the build BUILD, the files of ROOT added
 # (bench/run.sh puts the peers and /bench/config.sh there) and the group
 # bench/guest/count.sh; the console goes to LOG, the plugin's marks to
 # MARKS. USER_END is the first address above user space on that kernel:
@@ -39,11 +40,11 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 project=$(cd "$here/../.." && pwd)
-if [ $# -ne 6 ] && [ $# -ne 7 ]; then
-    echo "usage: bench/count/boot.sh BOARD USER_END BUILD ROOT LOG MARKS [OFFSET_US]" >&2
+if [ $# -ne 7 ] && [ $# -ne 8 ]; then
+    echo "usage: bench/count/boot.sh BOARD USER_END BUILD PROGRAMS ROOT LOG MARKS [OFFSET_US]" >&2
     exit 2
 fi
-board=$1 split=$2 build=$3 root=$4 log=$5 marks=$6 offset=${7:-0}
+board=$1 split=$2 build=$3 programs=$4 root=$5 log=$6 marks=$7 offset=${8:-0}
 plugin=$project/build-bench/count/instruction_count.so
 [ -f "$plugin" ] || { echo "bench/count/boot.sh: no $plugin" >&2; exit 1; }
 case $marks in /*) ;; *) marks=$PWD/$marks ;; esac
@@ -62,5 +63,5 @@ host_clock= same_root=
 
 BOARD_QEMU_EXTRA=$qemu_extra BOARD_MACHINE_EXTRA=$machine_extra BOARD_APPEND_EXTRA=$append_extra \
 BOARD_HOST_CLOCK=$host_clock BOARD_SAME_ROOT=$same_root BOARD_EXTRA_ROOT=$root \
-    "$project/board/boot.sh" --board "$board" --set COUNT_OFFSET_US="$offset" \
+    "$project/board/boot.sh" --board "$board" --programs "$programs" --set COUNT_OFFSET_US="$offset" \
         "$build" "$project/bench/guest/count.sh" "$log"
