@@ -1,7 +1,30 @@
 """Judge of watch_v2.sh: the minute with edges in the long form, in Berlin's
-summer time."""
-from judging import expect_watch_with_edges
+summer time; and the resident memory after a burst."""
+import re
+
+from judging import expect_run, expect_watch_with_edges
+
+# What a small board gives the program, at most.
+RESIDENT_KIB_AT_MOST = 192
+
+
+def check_resident_memory_after_a_burst(evidence):
+    """At most RESIDENT_KIB_AT_MOST KiB resident after the burst, and the
+    program ended by SIGTERM with reports and nothing on standard error."""
+    expect_run(evidence, 128 + 15)
+    lines = evidence.text("run.out").splitlines()
+    evidence.require(f"no edge report came: {lines[:2]!r}", len(lines) >= 2 and lines[0] == "Watching Pin 17...")
+    match = re.fullmatch(r"Rss:\s+(\d+) kB\n", evidence.text("rss"))
+    if not match:
+        evidence.failures.append(f"no resident memory read: {evidence.text('rss')!r}")
+        return
+    resident = int(match.group(1))
+    evidence.notes.append(f"resident memory after the burst: {resident} KiB")
+    evidence.require(f"{resident} KiB resident after the burst, more than {RESIDENT_KIB_AT_MOST} KiB",
+                     resident <= RESIDENT_KIB_AT_MOST)
+
 
 CHECKS = {
     "full_minute_with_edges": lambda e: expect_watch_with_edges(e, long_form=True, suffix="+02:00"),
+    "resident_memory_after_a_burst": check_resident_memory_after_a_burst,
 }
