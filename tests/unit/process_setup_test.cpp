@@ -120,7 +120,8 @@ TEST(ProcessSetup, SigabrtFromOutsideKeepsItsDefaultAction) {
     ::waitpid(child, &status, 0);
     for (const int fd : {ready[0], ready[1], ends[0]}) ::close(fd);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << "status " << status;
-    EXPECT_EQ(standardError, "");
+    // No report of the program's own (qemu-user adds a line of its own).
+    EXPECT_EQ(standardError.find("linewatch"), std::string::npos) << standardError;
 }
 
 // A failure the program finds itself (the watch's sleep refused, say) is
