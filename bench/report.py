@@ -548,8 +548,8 @@ def main():
         " its lines of the burst are counted after further edges have flushed any buffer. The kernel keeps 16"
         " events; gpiomon's carry no numbers.",
         "gpiomon is Debian's (dynamic, with its libraries and loader); gpio-event-mon is the kernel's"
-        " tools/gpio built static with the board executable's toolchain, as it comes (stdio holds its lines in"
-        " 4 KiB blocks) and line-buffered.",
+        " tools/gpio built static, with glibc as it comes (stdio holds its lines in 4 KiB blocks) and"
+        " line-buffered, and with the shipped executable's musl toolchain as it comes.",
     ]
     parts = [f"# Benchmark results\n\nMeasured at {arguments.commit}, {arguments.mode} mode"
              + (f"; the run took {arguments.seconds} s." if arguments.seconds else ".") + "\n",
