@@ -1,12 +1,54 @@
 #include "wall_clock.hpp"
 
+#include <pthread.h>
 #include <time.h>
 
+#include <string_view>
+
+#include "vdso_function.hpp"
+
 namespace linewatch {
+namespace {
+
+// The vDSO's clock_gettime, which every report calls: in user space, where
+// a C library may make a system call of it (musl does on 32-bit ARM). It
+// takes the kernel's 64-bit timespec on every architecture named here.
+struct KernelTimespec {
+    std::int64_t seconds;
+    std::int64_t nanoseconds;
+};
+using VdsoClock = int (*)(clockid_t, KernelTimespec*);
+
+#if defined(__aarch64__)
+constexpr std::string_view vdsoClockName = "__kernel_clock_gettime";
+#elif defined(__arm__)
+constexpr std::string_view vdsoClockName = "__vdso_clock_gettime64";
+#elif defined(__x86_64__)
+constexpr std::string_view vdsoClockName = "__vdso_clock_gettime";
+#else
+constexpr std::string_view vdsoClockName = "";
+#endif
+
+// Looked up once, by whichever thread reads the clock first.
+pthread_once_t vdsoClockOnce = PTHREAD_ONCE_INIT;
+VdsoClock vdsoClock = nullptr;
+
+void findVdsoClock() {
+    if (vdsoClockName.empty()) return;
+    vdsoClock = reinterpret_cast<VdsoClock>(findVdsoFunction(processVdso(), vdsoClockName));
+}
+
+}  // namespace
 
 WallClockReading readWallClock() {
+    ::pthread_once(&vdsoClockOnce, findVdsoClock);
+    // Without a vDSO (an ARMv6 kernel has none) or where it declines, the
+    // C library's call. CLOCK_REALTIME with a valid pointer cannot fail on
+    // Linux.
+    if (KernelTimespec now{}; vdsoClock != nullptr && vdsoClock(CLOCK_REALTIME, &now) == 0) {
+        return {now.seconds, static_cast<std::int32_t>(now.nanoseconds)};
+    }
     timespec now{};
-    // CLOCK_REALTIME with a valid pointer cannot fail on Linux.
     ::clock_gettime(CLOCK_REALTIME, &now);
     return {static_cast<std::int64_t>(now.tv_sec), static_cast<std::int32_t>(now.tv_nsec)};
 }

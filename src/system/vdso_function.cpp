@@ -1,0 +1,74 @@
+#include "vdso_function.hpp"
+
+#include <elf.h>
+#include <sys/auxv.h>
+
+#include <cstring>
+
+namespace linewatch {
+namespace {
+
+// The ELF types of this process's class.
+#if UINTPTR_MAX > 0xffffffffu
+using Header = Elf64_Ehdr;
+using ProgramHeader = Elf64_Phdr;
+using Dynamic = Elf64_Dyn;
+using Symbol = Elf64_Sym;
+constexpr unsigned char elfClass = ELFCLASS64;
+#else
+using Header = Elf32_Ehdr;
+using ProgramHeader = Elf32_Phdr;
+using Dynamic = Elf32_Dyn;
+using Symbol = Elf32_Sym;
+constexpr unsigned char elfClass = ELFCLASS32;
+#endif
+
+}  // namespace
+
+std::uintptr_t findVdsoFunction(const void* image, std::string_view name) {
+    if (image == nullptr) return 0;
+    const auto* bytes = static_cast<const unsigned char*>(image);
+    const auto* header = static_cast<const Header*>(image);
+    if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 || header->e_ident[EI_CLASS] != elfClass) return 0;
+
+    // Addresses in the image are relative to its first loaded segment.
+    std::uintptr_t bias = 0;
+    bool loaded = false;
+    const Dynamic* dynamic = nullptr;
+    for (std::size_t i = 0; i < header->e_phnum; ++i) {
+        const auto* segment =
+            reinterpret_cast<const ProgramHeader*>(bytes + header->e_phoff + i * header->e_phentsize);
+        if (segment->p_type == PT_LOAD && !loaded) {
+            bias = reinterpret_cast<std::uintptr_t>(bytes) + segment->p_offset - segment->p_vaddr;
+            loaded = true;
+        } else if (segment->p_type == PT_DYNAMIC) {
+            dynamic = reinterpret_cast<const Dynamic*>(bytes + segment->p_offset);
+        }
+    }
+    if (!loaded || dynamic == nullptr) return 0;
+
+    const char* strings = nullptr;
+    const Symbol* symbols = nullptr;
+    const Elf32_Word* hash = nullptr;
+    for (const Dynamic* entry = dynamic; entry->d_tag != DT_NULL; ++entry) {
+        const std::uintptr_t at = bias + entry->d_un.d_ptr;
+        if (entry->d_tag == DT_STRTAB) strings = reinterpret_cast<const char*>(at);
+        if (entry->d_tag == DT_SYMTAB) symbols = reinterpret_cast<const Symbol*>(at);
+        if (entry->d_tag == DT_HASH) hash = reinterpret_cast<const Elf32_Word*>(at);
+    }
+    // The SysV hash table's second word counts the symbols; every vDSO of
+    // the kernels this program runs on has one.
+    if (strings == nullptr || symbols == nullptr || hash == nullptr) return 0;
+    for (Elf32_Word i = 0; i < hash[1]; ++i) {
+        const Symbol& symbol = symbols[i];
+        if ((symbol.st_info & 0xf) != STT_FUNC || symbol.st_shndx == SHN_UNDEF) continue;
+        if (std::string_view(strings + symbol.st_name) == name) return bias + symbol.st_value;
+    }
+    return 0;
+}
+
+const void* processVdso() {
+    return reinterpret_cast<const void*>(::getauxval(AT_SYSINFO_EHDR));
+}
+
+}  // namespace linewatch
