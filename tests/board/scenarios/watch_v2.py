@@ -4,13 +4,17 @@ import re
 
 from judging import expect_run, expect_watch_with_edges
 
-# What a small board gives the program, at most.
-RESIDENT_KIB_AT_MOST = 192
+# What a small board gives the program, at most, by the kernel's page size
+# in KiB. The budget is 4 KiB pages' (164 to 172 KiB measured); with 16 KiB
+# pages each of the program's dozen mappings holds whole 16 KiB pages
+# (208 to 272 KiB measured), and a glibc executable still fails by far.
+RESIDENT_KIB_AT_MOST = {4: 192, 16: 320}
 
 
 def check_resident_memory_after_a_burst(evidence):
-    """At most RESIDENT_KIB_AT_MOST KiB resident after the burst, and the
-    program ended by SIGTERM with reports and nothing on standard error."""
+    """At most RESIDENT_KIB_AT_MOST KiB resident after the burst (for the
+    board's page size), and the program ended by SIGTERM with reports and
+    nothing on standard error."""
     expect_run(evidence, 128 + 15)
     lines = evidence.text("run.out").splitlines()
     evidence.require(f"no edge report came: {lines[:2]!r}", len(lines) >= 2 and lines[0] == "Watching Pin 17...")
@@ -18,10 +22,14 @@ def check_resident_memory_after_a_burst(evidence):
     if not match:
         evidence.failures.append(f"no resident memory read: {evidence.text('rss')!r}")
         return
-    resident = int(match.group(1))
-    evidence.notes.append(f"resident memory after the burst: {resident} KiB")
-    evidence.require(f"{resident} KiB resident after the burst, more than {RESIDENT_KIB_AT_MOST} KiB",
-                     resident <= RESIDENT_KIB_AT_MOST)
+    page = re.fullmatch(r"KernelPageSize:\s+(\d+) kB\n", evidence.text("page"))
+    if not page or int(page.group(1)) not in RESIDENT_KIB_AT_MOST:
+        evidence.failures.append(f"no page size with a limit: {evidence.text('page')!r}")
+        return
+    resident, limit = int(match.group(1)), RESIDENT_KIB_AT_MOST[int(page.group(1))]
+    evidence.notes.append(f"resident memory after the burst: {resident} KiB, in {page.group(1)} KiB pages")
+    evidence.require(f"{resident} KiB resident after the burst, more than {limit} KiB",
+                     resident <= limit)
 
 
 CHECKS = {

@@ -9,8 +9,8 @@ scenario_full_minute_with_edges() {
 
 # 300 edges as fast as the button makes them, the zone read at the first
 # report: then the program's resident memory (smaps_rollup: the 6.1
-# kernel's VmHWM misses the pages of a program with few page faults), and
-# SIGTERM ends it.
+# kernel's VmHWM misses the pages of a program with few page faults) and
+# the kernel's page size, and SIGTERM ends it.
 scenario_resident_memory_after_a_burst() {
     env TZ=Europe/Berlin linewatch > /tmp/run.out 2> /tmp/run.err &
     local pid=$!
@@ -20,6 +20,8 @@ scenario_resident_memory_after_a_burst() {
     sleep 1
     grep '^Rss:' "/proc/$pid/smaps_rollup" > /tmp/rss
     keep rss /tmp/rss
+    grep -m 1 '^KernelPageSize:' "/proc/$pid/smaps" > /tmp/page
+    keep page /tmp/page
     kill "$pid"
     wait "$pid"
     keep_ran run "$?"
