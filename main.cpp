@@ -64,6 +64,7 @@ int main() {
     // only a few of them while the first report is made; it should not
     // also set up a heap for the event thread.
     useOneMallocArena();
+    prepareWallClock();
 
     auto request = requestLine(chipName, watchedOffset,
                                {withPullUp(), withBothEdges(), withEventHandler(eventHandler)});

@@ -1,6 +1,5 @@
 #include "wall_clock.hpp"
 
-#include <pthread.h>
 #include <time.h>
 
 #include <string_view>
@@ -29,19 +28,18 @@ constexpr std::string_view vdsoClockName = "__vdso_clock_gettime";
 constexpr std::string_view vdsoClockName = "";
 #endif
 
-// Looked up once, by whichever thread reads the clock first.
-pthread_once_t vdsoClockOnce = PTHREAD_ONCE_INIT;
+// Set once, before other threads start, so that a report pays no
+// synchronisation for it.
 VdsoClock vdsoClock = nullptr;
 
-void findVdsoClock() {
+}  // namespace
+
+void prepareWallClock() {
     if (vdsoClockName.empty()) return;
     vdsoClock = reinterpret_cast<VdsoClock>(findVdsoFunction(processVdso(), vdsoClockName));
 }
 
-}  // namespace
-
 WallClockReading readWallClock() {
-    ::pthread_once(&vdsoClockOnce, findVdsoClock);
     // Without a vDSO (an ARMv6 kernel has none) or where it declines, the
     // C library's call. CLOCK_REALTIME with a valid pointer cannot fail on
     // Linux.

@@ -11,7 +11,7 @@ namespace {
 // The reading is the system's real-time clock to the nanosecond: it lies
 // between two readings of std::chrono::system_clock taken around it. A
 // step of the clock between them could spoil one try, not ten.
-TEST(WallClock, ReadingIsTheRealTimeClock) {
+void expectRealTimeClock(const char* how) {
     const auto systemNow = [] {
         return std::chrono::duration_cast<std::chrono::nanoseconds>(
                    std::chrono::system_clock::now().time_since_epoch())
@@ -22,12 +22,20 @@ TEST(WallClock, ReadingIsTheRealTimeClock) {
         const std::int64_t before = systemNow();
         const WallClockReading reading = readWallClock();
         const std::int64_t after = systemNow();
-        ASSERT_GE(reading.nanoseconds, 0);
-        ASSERT_LT(reading.nanoseconds, 1000000000);
+        ASSERT_GE(reading.nanoseconds, 0) << how;
+        ASSERT_LT(reading.nanoseconds, 1000000000) << how;
         const std::int64_t read = reading.seconds * 1000000000 + reading.nanoseconds;
         between = before <= read && read <= after;
     }
-    EXPECT_TRUE(between);
+    EXPECT_TRUE(between) << how;
+}
+
+// Through the C library before prepareWallClock, through the vDSO (where
+// there is one) after it.
+TEST(WallClock, ReadingIsTheRealTimeClock) {
+    expectRealTimeClock("not prepared");
+    prepareWallClock();
+    expectRealTimeClock("prepared");
 }
 
 }  // namespace
