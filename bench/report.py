@@ -535,7 +535,9 @@ def main():
         " switches between it and the injector.",
         "First report: the first edge of a fresh program (linewatch loads its zone, /etc/localtime, then),"
         " less the same window without a program; a later edge alone is the next edge, measured the same way."
-        f" Start-up: from the shell's fork to the end of a quiet spell of {config['COUNT_START_MS']} ms. Idle:"
+        " Start-up: from the helper's vfork, which execs the program, to the end of a quiet spell of"
+        f" {config['COUNT_START_MS']} ms, less the same window for bench-idle, a process that only waits"
+        " (so the exec itself and the helper's part cancel). Idle:"
         f" {config['COUNT_IDLE_SECONDS']} s without edges, after each start.",
         "Bytes: the files the running program maps (executable, libraries, loader). Resident memory: Rss from"
         " the program's smaps_rollup after the bursts of lost edges; every file lies in memory on these boards"

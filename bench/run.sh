@@ -149,7 +149,7 @@ for board in $boards; do
     rm -rf "$root"
     mkdir -p "$root/bin" "$root/bench" "$root/etc"
     cp -a "$out/peers-$peers_arch/root"/. "$root/"
-    cp "$out/$board/programs/bench-probe" "$out/$board/programs/gpio-event-mon" \
+    cp "$out/$board/programs/bench-probe" "$out/$board/programs/bench-idle" "$out/$board/programs/gpio-event-mon" \
        "$out/$board/programs/gpio-event-mon-lines" "$out/$board/programs-musl/gpio-event-mon-musl" "$root/bin/"
     # linewatch loads a real zone at its first report, as on a board set up
     # for its place.

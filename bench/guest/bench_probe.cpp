@@ -50,13 +50,43 @@
 //                                  that starts just after a tick has none
 //                                  in its first few milliseconds
 //         now                      answers "t=N", the monotonic clock in ns
+//         prepare OUT ERR [PATH [ARG]...]
+//                                  readies the next start-up window's
+//                                  start: the executable PATH (a full
+//                                  path) with ARGs, its input /dev/null and
+//                                  its output and errors appended to OUT
+//                                  and ERR (opened now); without PATH, no
+//                                  start; answers "ok"
+//         startup-window MS CHIP LINE LABEL
+//                                  a start-up's window: marks "LABEL
+//                                  begin", starts what prepare readied (by
+//                                  vfork, dup2 and execve, nothing else),
+//                                  sleeps MS, looks whether LINE of CHIP is
+//                                  requested, marks "LABEL end"; answers
+//                                  "held=0|1". The window holds the
+//                                  program's own start-up and the same
+//                                  work of the helper's for every program:
+//                                  a shell's fork, redirections and search
+//                                  of PATH cost tens of thousands of
+//                                  instructions, more for more words, and
+//                                  so does reading the command's words
+//         spawned                  answers "pid=N" for what the last
+//                                  start-up window started, or "pid=" for
+//                                  nothing
+//         reap PID SECONDS         sends PID, a process that spawn
+//                                  started, SIGTERM and waits for it at
+//                                  most SECONDS, then kills it; answers
+//                                  "status=N" (as waitpid gives it), with
+//                                  "killed" after it where it was killed
 //       Each command costs the same whatever it finds.
 #include <fcntl.h>
 #include <linux/gpio.h>
 #include <linux/random.h>
 #include <sys/ioctl.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,6 +102,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -295,6 +326,79 @@ int seedRandom() {
     return 0;
 }
 
+// Prints "@@@ mark LABEL", LABEL padded so that every mark's line costs
+// the console the same, then executes the marker.
+void mark(const std::string& label) {
+    std::fprintf(stderr, "@@@ mark %-60s\n", label.c_str());
+    executeMarker();
+}
+
+// What the next spawn starts: prepared outside a counted window, so that
+// within it the helper only forks, duplicates and executes.
+struct PreparedStart {
+    std::vector<std::string> words;  // PATH, then its ARGs; none: start nothing
+    std::vector<char*> argv;
+    int input = -1, output = -1, errors = -1;
+
+    void clear() {
+        for (int* fd : {&input, &output, &errors}) {
+            if (*fd >= 0) ::close(*fd);
+            *fd = -1;
+        }
+        words.clear();
+        argv.clear();
+    }
+};
+
+PreparedStart prepared;
+pid_t spawnedChild = 0;
+
+void prepare(const std::string& out, const std::string& err, std::vector<std::string> words) {
+    prepared.clear();
+    if (words.empty()) return;
+    prepared.words = std::move(words);
+    for (std::string& word : prepared.words) prepared.argv.push_back(word.data());
+    prepared.argv.push_back(nullptr);
+    prepared.input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    prepared.output = ::open(out.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    prepared.errors = ::open(err.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (prepared.input < 0 || prepared.output < 0 || prepared.errors < 0) die("prepare");
+}
+
+// Starts what prepare readied; its process ID, or 0 for nothing. Between
+// vfork and execve the child shares the helper's memory, so it only
+// duplicates and ends; dup2 leaves the copies open across execve.
+pid_t spawn() {
+    if (prepared.words.empty()) return 0;
+    const pid_t child = ::vfork();
+    if (child < 0) die("vfork");
+    if (child == 0) {
+        if (::dup2(prepared.input, 0) < 0 || ::dup2(prepared.output, 1) < 0 || ::dup2(prepared.errors, 2) < 0) {
+            ::_exit(126);
+        }
+        ::execve(prepared.argv[0], prepared.argv.data(), environ);
+        ::_exit(127);
+    }
+    return child;
+}
+
+// SIGTERM, then at most SECONDS for PID to end, then SIGKILL.
+void reap(pid_t pid, long long seconds) {
+    ::kill(pid, SIGTERM);
+    const std::int64_t deadline = monotonicNow() + seconds * 1'000'000'000;
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && monotonicNow() < deadline) sleepMilliseconds(20);
+    if (ended == pid) {
+        std::printf("status=%d\n", status);
+        return;
+    }
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    std::printf("status=%d killed\n", status);
+}
+
 int serve() {
     char request[512];
     while (std::fgets(request, sizeof request, stdin) != nullptr) {
@@ -304,8 +408,7 @@ int serve() {
         const std::string_view verb = text.substr(0, space);
         std::istringstream arguments(std::string(space == std::string_view::npos ? "" : text.substr(space + 1)));
         if (verb == "mark") {
-            std::fprintf(stderr, "@@@ mark %-60s\n", std::string(text.substr(space + 1)).c_str());
-            executeMarker();
+            mark(std::string(text.substr(space + 1)));
             std::printf("ok\n");
         } else if (verb == "quiet") {
             long long milliseconds = 0;
@@ -334,6 +437,35 @@ int serve() {
             while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
             }
             std::printf("ok\n");
+        } else if (verb == "prepare") {
+            std::string out, err, word;
+            std::vector<std::string> words;
+            arguments >> out >> err;
+            while (arguments >> word) words.push_back(word);
+            prepare(out, err, std::move(words));
+            std::printf("ok\n");
+        } else if (verb == "startup-window") {
+            long long milliseconds = 0, line = 0;
+            std::string chip, label;
+            arguments >> milliseconds >> chip >> line >> std::ws;
+            std::getline(arguments, label);
+            const std::string begin = label + " begin", end = label + " end";
+            mark(begin);
+            spawnedChild = spawn();
+            sleepMilliseconds(milliseconds);
+            const bool held = lineHeld(chip.c_str(), line);
+            mark(end);
+            std::printf("held=%d\n", held ? 1 : 0);
+        } else if (verb == "spawned") {
+            if (spawnedChild > 0) {
+                std::printf("pid=%d\n", static_cast<int>(spawnedChild));
+            } else {
+                std::printf("pid=\n");
+            }
+        } else if (verb == "reap") {
+            long long pid = 0, seconds = 0;
+            arguments >> pid >> seconds;
+            reap(static_cast<pid_t>(pid), seconds);
         } else if (verb == "now") {
             std::printf("t=%lld\n", static_cast<long long>(monotonicNow()));
         } else {

@@ -1,10 +1,13 @@
 # The benchmark's counting group for the emulated board (bench/count): for
-# "none" (no program on the line) and each program of /bench/config.sh in
-# turn, windows between two marks, whose instructions the QEMU plugin
+# "none" (no program on the line: bench-idle, a process that only waits, in
+# its place) and each program of /bench/config.sh in turn, windows between
+# two marks, whose instructions the QEMU plugin
 # bench/count/instruction_count.c counts:
-#   startup-S   the program started in the background (start S of
-#               COUNT_STARTS), then a quiet spell of COUNT_START_MS, after
-#               which the line must be held
+#   startup-S   the program started by the helper (start S of
+#               COUNT_STARTS; bench-probe's startup-window, its command
+#               readied before, so that the window holds no shell's fork
+#               and search of PATH), then a quiet spell of COUNT_START_MS,
+#               after which the line must be held
 #   first-S     one edge, the first the program reports, and a quiet spell
 #               of COUNT_SETTLE_MS
 #   later-S     the next edge the same way
@@ -63,6 +66,7 @@
 # the first time a line is requested.
 . /bench/config.sh
 
+SPAWNED=
 OUT=/tmp/count.out
 WINDOWS=/tmp/count.windows
 
@@ -100,9 +104,46 @@ start_counted() {  # start_counted NAME
 }
 
 stop_counted() {
+    if [ -n "$SPAWNED" ]; then
+        helper reap "$SPAWNED" 30
+        SPAWNED=
+        [ "${ANSWER% killed}" = "$ANSWER" ] || keep_text hung "still running 30 s after SIGTERM; killed"
+        return 0
+    fi
     [ -n "$PID" ] || return 0
     kill "$PID" 2> /dev/null
     wait_bounded "$PID" 30
+}
+
+# The command of the program NAME for the helper's prepare, its first word
+# as a full path, in SPAWN_COMMAND; for none, bench-idle, a process that
+# only waits. Before the program's windows, since finding the path takes a
+# subshell.
+spawn_command() {  # spawn_command NAME
+    local command=/bin/bench-idle path
+    [ "$1" = none ] || eval "command=\$COMMAND_$1"
+    # shellcheck disable=SC2086
+    set -- $command
+    path=$(command -v "$1")
+    shift
+    SPAWN_COMMAND="$path${*:+ $*}"
+}
+
+# Has the helper ready to start the program of SPAWN_COMMAND: its words
+# read and its output files opened before a window, so that the window
+# holds none of that work.
+prepare_counted() {
+    # shellcheck disable=SC2086
+    helper prepare "$OUT" /tmp/count.err $SPAWN_COMMAND
+}
+
+# The process that the helper's start-up window started: in SPAWNED, and
+# in PID unless it is bench-idle (NAME none).
+spawn_started() {  # spawn_started NAME
+    helper spawned
+    SPAWNED=${ANSWER#pid=}
+    PID=
+    [ "$1" = none ] || PID=$SPAWNED
 }
 
 # A window of edges: mark, EDGES edges INTERVAL µs apart (starting with a
@@ -130,14 +171,13 @@ edge_window() {  # edge_window NAME LABEL EDGES INTERVAL_US [release]
 start_window() {  # start_window ID S NAME
     local held now
     echo "$TOGGLE_RELEASE" > "$PULL17"
+    prepare_counted
     helper now
     now=$ANSWER
     helper align 20000 100
-    helper mark "$1 startup-$2 begin"
-    start_counted "$3"
-    helper quiet-held "$COUNT_START_MS" /dev/gpiochip0 17
+    helper startup-window "$COUNT_START_MS" /dev/gpiochip0 17 "$1 startup-$2"
     held=$ANSWER
-    helper mark "$1 startup-$2 end"
+    spawn_started "$3"
     echo "startup-$2 $now $held" >> "$WINDOWS"
     if [ "$3" != none ] && [ "$held" != held=1 ]; then
         echo "@@@ failed $3: line 17 was not held ${COUNT_START_MS} ms after start $2"
@@ -158,6 +198,7 @@ count_program() {  # count_program NAME ID
     : > "$WINDOWS"
     : > "$OUT"
     : > /tmp/count.err
+    spawn_command "$name"
     start=1
     while [ "$start" -le "$COUNT_STARTS" ]; do
         start_window "$id" "$start" "$name" || return 1
