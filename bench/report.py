@@ -476,6 +476,7 @@ def summary(boards):
              [ratio(value(board, "edge-total", "linewatch"), value(board, "edge-total", name)) for name, _ in peers])
             for board in boards]
     rows += [(f"of which user space, {across}", [cell("edge-user", name) for name, _ in peers]),
+             (f"Start-up until the line is held, user space, {across}", [cell("startup-user", name) for name, _ in peers]),
              (f"System calls per edge, {across}", [cell("syscalls", name) for name, _ in peers]),
              (f"Bytes on the board (executable, libraries, loader), {across}", [cell("bytes", name) for name, _ in peers]),
              (f"Resident memory after the bursts, {across}", [cell("rss", name) for name, _ in peers])]
