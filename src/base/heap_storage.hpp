@@ -112,7 +112,6 @@ public:
     explicit operator bool() const { return object_ != nullptr; }
     T* get() const { return object_; }
     T* operator->() const { return object_; }
-    T& operator*() const { return *object_; }
 
 private:
     T* object_ = nullptr;
