@@ -15,8 +15,7 @@ PathText chipNodePath(std::string_view chipName) {
     // would bring the C++ library's out-of-range exception in.
     const bool inDev = chipName.size() >= devDirectory.size() &&
                        std::string_view(chipName.data(), devDirectory.size()) == devDirectory;
-    if (inDev) return PathText(chipName);
-    PathText path(devDirectory);
+    PathText path(inDev ? std::string_view() : devDirectory);
     path.append(chipName);
     return path;
 }

@@ -1,6 +1,7 @@
 #include "vdso_function.hpp"
 
 #include <elf.h>
+#include <link.h>
 #include <sys/auxv.h>
 
 #include <cstring>
@@ -8,20 +9,13 @@
 namespace linewatch {
 namespace {
 
-// The ELF types of this process's class.
-#if UINTPTR_MAX > 0xffffffffu
-using Header = Elf64_Ehdr;
-using ProgramHeader = Elf64_Phdr;
-using Dynamic = Elf64_Dyn;
-using Symbol = Elf64_Sym;
-constexpr unsigned char elfClass = ELFCLASS64;
-#else
-using Header = Elf32_Ehdr;
-using ProgramHeader = Elf32_Phdr;
-using Dynamic = Elf32_Dyn;
-using Symbol = Elf32_Sym;
-constexpr unsigned char elfClass = ELFCLASS32;
-#endif
+// The ELF types of this process's class (ElfW: the C library's choice of
+// Elf32_ or Elf64_).
+using Header = ElfW(Ehdr);
+using ProgramHeader = ElfW(Phdr);
+using Dynamic = ElfW(Dyn);
+using Symbol = ElfW(Sym);
+constexpr unsigned char elfClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
 
 }  // namespace
 
