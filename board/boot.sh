@@ -139,7 +139,7 @@ else
     fi
     if grep -q '^@@@ board-failed' "$log"; then
         # The board's set-up names its reason with the marker, but for the chip's.
-        reason=$(sed -n 's/^@@@ board-failed: //p' "$log" | tr -d '\r' | head -n 1)
+        reason=$(sed -n 's/^@@@ board-failed: //p' "$log" | tr -d '\r' | sed -n 1p)
         if [ -n "$reason" ]; then
             echo "The board could not be set up: $reason; the console:"
         else

@@ -24,8 +24,10 @@ missing_packages() {
     missing=()
     local package
     for package in ${wanted[@]+"${wanted[@]}"}; do
-        dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$' ||
-            missing+=("$package")
+        case $(dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null) in
+            *'install ok installed'*) ;;
+            *) missing+=("$package") ;;
+        esac
     done
 }
 missing_packages

@@ -91,7 +91,7 @@ package() {
         echo "$changelog is at version $version, the build in $build at $project_version" >&2
         return 1
     fi
-    compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake | head -n 1)
+    compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake | sed -n 1p)
 
     stage=$work/$arch
     DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null

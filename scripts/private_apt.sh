@@ -19,9 +19,14 @@ suite_apt() {  # suite_apt SUITE ARCH COMMAND [ARG]...
         -o APT::Architectures::="$arch" -o APT::Architecture="$arch" "$@"
 }
 
+# Readers of a pipe here read it to its end: a reader that stops early
+# leaves its writer to die of SIGPIPE, and pipefail makes that the
+# pipeline's failure, as often as the host's timing decides.
+
 # The archive addresses this machine uses for Debian and its security updates.
 archive_uri() {  # archive_uri CODENAME
-    apt-get indextargets --format '$(CODENAME) $(REPO_URI)' | awk -v name="$1" '$1 == name { print $2; exit }'
+    apt-get indextargets --format '$(CODENAME) $(REPO_URI)' |
+        awk -v name="$1" '$1 == name && uri == "" { uri = $2 } END { print uri }'
 }
 
 # Fetches a suite's lists unless they were fetched less than MAX_AGE
@@ -53,7 +58,7 @@ refresh_suite() {  # refresh_suite SUITE ARCH [MAX_AGE]
 }
 
 candidate() {  # candidate SUITE ARCH PACKAGE
-    suite_apt "$1" "$2" apt-cache policy "$3" | awk '/Candidate:/ { print $2; exit }'
+    suite_apt "$1" "$2" apt-cache policy "$3" | awk '/Candidate:/ && version == "" { version = $2 } END { print version }'
 }
 
 # Downloads packages into the current directory.

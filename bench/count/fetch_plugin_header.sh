@@ -56,7 +56,7 @@ echo "Fetching Debian's qemu $version source for qemu-plugin.h (once; only the h
 orig=$(ls "$work"/qemu_*.orig.tar.*)
 mkdir -p "$work/out"
 tar -xf "$orig" -C "$work/out" --wildcards '*/include/qemu/qemu-plugin.h'
-header=$(find "$work/out" -path '*/include/qemu/qemu-plugin.h' | head -n 1)
+header=$(find "$work/out" -path '*/include/qemu/qemu-plugin.h' -print -quit)
 [ -n "$header" ] || { echo "fetch_plugin_header.sh: no qemu-plugin.h in $orig" >&2; exit 1; }
 # Debian's own patches of the header, if any, as the binaries were built.
 debian=$(ls "$work"/qemu_*.debian.tar.* 2> /dev/null || true)
