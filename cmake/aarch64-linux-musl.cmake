@@ -5,4 +5,9 @@
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(LINEWATCH_CROSS aarch64-linux-gnu)
 set(LINEWATCH_MUSL_TRIPLET aarch64-linux-musl)
+# The test programs run under qemu-user; QEMU_CPU chooses the CPU.
+find_program(QEMU_AARCH64 qemu-aarch64-static)
+if(QEMU_AARCH64)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QEMU_AARCH64})
+endif()
 include(${CMAKE_CURRENT_LIST_DIR}/musl.cmake)

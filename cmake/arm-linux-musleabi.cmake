@@ -6,4 +6,9 @@
 set(CMAKE_SYSTEM_PROCESSOR arm)
 set(LINEWATCH_CROSS arm-linux-gnueabi)
 set(LINEWATCH_MUSL_TRIPLET arm-linux-musleabi)
+# The test programs run under qemu-user; QEMU_CPU chooses the CPU.
+find_program(QEMU_ARM qemu-arm-static)
+if(QEMU_ARM)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QEMU_ARM})
+endif()
 include(${CMAKE_CURRENT_LIST_DIR}/musl.cmake)

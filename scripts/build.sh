@@ -8,9 +8,9 @@
 #   arm64       build-arm64/      the same for 64-bit ARM (aarch64)
 #   arm-musl    build-arm-musl/   the shipped executable for 32-bit ARM boards
 #                                 from ARMv6 on (Raspberry Pi 1 and Zero up),
-#                                 on musl, with its size budget
-#   arm64-musl  build-arm64-musl/ the shipped executable for 64-bit ARM
-#                                 boards, on musl, with its size budget
+#                                 on musl, with its size budget and the
+#                                 unit tests on musl, run under qemu-user
+#   arm64-musl  build-arm64-musl/ the same for 64-bit ARM boards
 # The host build's CTest also runs the shipped executables under qemu-user
 # and on the emulated boards. Warnings are errors everywhere
 # (LINEWATCH_WERROR). Extra configure arguments for the host build go in
@@ -57,7 +57,7 @@ for tree in "${trees[@]}"; do
             [ "$tree" = arm64-musl ] && arch=arm64 toolchain=aarch64-linux-musl
             musl_root=$(scripts/fetch-musl.sh "$arch")
             cmake -S . -B "build-$tree" -DCMAKE_BUILD_TYPE=Release -DLINEWATCH_WERROR=ON \
-                  -DLINEWATCH_TESTS=OFF -DLINEWATCH_MUSL_ROOT="$musl_root" \
+                  -DLINEWATCH_TESTS=ON -DLINEWATCH_MUSL_ROOT="$musl_root" \
                   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/$toolchain.cmake"
             cmake --build "build-$tree" -j "$jobs" ;;
     esac

@@ -37,11 +37,14 @@ void reportInternalFailure(std::string_view what, int error) {
 
 void prepareProcess() {
     ::signal(SIGTERM, SIG_DFL);
-    sigset_t termination;
-    sigemptyset(&termination);
-    sigaddset(&termination, SIGTERM);
+    // SIGABRT too: musl's abort raises it without unblocking it first, so
+    // an inherited block would skip the handler below and dump core.
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    sigaddset(&unblocked, SIGTERM);
+    sigaddset(&unblocked, SIGABRT);
     // Threads started later inherit this mask.
-    ::pthread_sigmask(SIG_UNBLOCK, &termination, nullptr);
+    ::pthread_sigmask(SIG_UNBLOCK, &unblocked, nullptr);
 
     struct sigaction abort {};
     abort.sa_sigaction = onAbort;

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include "test_thread.hpp"
 
 namespace linewatch::testing {
 
@@ -32,16 +33,20 @@ template <typename Body>
 ChildEnd runInChild(Body body, std::chrono::seconds deadline = std::chrono::seconds(60)) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return {};
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = testing::steadyNow();
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(ends[0]);
         // An exception must not reach the test runner's copy in the child.
         int status = childThrew;
+#if __cpp_exceptions
         try {
             status = body();
         } catch (...) {
         }
+#else
+        status = body();
+#endif
         ::_exit(status);  // the pipe's write end closes with the child
     }
     ::close(ends[1]);
@@ -56,7 +61,7 @@ ChildEnd runInChild(Body body, std::chrono::seconds deadline = std::chrono::seco
     }
     end.finished = ready > 0;
     end.status = status;
-    end.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    end.took = std::chrono::duration_cast<std::chrono::milliseconds>(testing::steadyNow() - start);
     return end;
 }
 

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -43,8 +42,8 @@ TEST(ChipNode, DeviceNumberSplit) {
     };
     for (const auto& c : cases) {
         const DeviceNumber number = splitDeviceNumber(c.device);
-        EXPECT_EQ(number.major, c.number.major) << std::hex << c.device;
-        EXPECT_EQ(number.minor, c.number.minor) << std::hex << c.device;
+        EXPECT_EQ(number.major, c.number.major) << "the case of " << c.text;
+        EXPECT_EQ(number.minor, c.number.minor) << "the case of " << c.text;
         EXPECT_EQ(deviceNumberText(number).view(), c.text);
     }
 }
@@ -104,7 +103,7 @@ TEST(ChipNode, ANodePathTooLongIsRefusedAsLstatWould) {
 
 TEST_F(ChipNodeCheck, ThingsThatAreNotAGpioChipNode) {
     const std::string regular = dir_ + "/regular";
-    std::ofstream(regular) << "254:0\n";
+    ASSERT_TRUE(testing::writeFile(regular, "254:0\n"));
     const std::string link = dir_ + "/link";
     ASSERT_EQ(::symlink("/dev/null", link.c_str()), 0);
     // A character device, but not one the GPIO bus lists.

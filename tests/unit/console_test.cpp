@@ -16,6 +16,7 @@
 #include "seccomp_filter.hpp"
 #include "temporary_directory.hpp"
 #include "unique_fd.hpp"
+#include "test_thread.hpp"
 
 namespace linewatch {
 namespace {
@@ -72,7 +73,7 @@ TEST(Console, NonBlockingPipeWithASlowReaderLosesNothing) {
     const std::string message = pattern(256 * 1024);  // 64 pipefuls: many short writes
 
     std::string received;
-    std::thread slowReader([&] { received = readAll(pipe.reader.get(), std::chrono::microseconds(200)); });
+    testing::Thread slowReader([&] { received = readAll(pipe.reader.get(), std::chrono::microseconds(200)); });
     EXPECT_EQ(writeAll(pipe.writer.get(), message), WriteOutcome::written);
     pipe.writer.reset();
     slowReader.join();
@@ -90,12 +91,12 @@ TEST(Console, MessagesOfTwoThreadsNeverMix) {
     const std::string lineB = std::string(7000, 'B') + "\n";
 
     std::string received;
-    std::thread reader([&] { received = readAll(pipe.reader.get()); });
+    testing::Thread reader([&] { received = readAll(pipe.reader.get()); });
     {
         // Standard output is the pipe for the two writers only.
         const UniqueFd savedOutput(::dup(STDOUT_FILENO));
         ::dup2(pipe.writer.get(), STDOUT_FILENO);
-        std::thread other([&] {
+        testing::Thread other([&] {
             for (int i = 0; i < linesEach; ++i) printMessage(lineB);
         });
         for (int i = 0; i < linesEach; ++i) printMessage(lineA);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "span_text.hpp"
 #include "wall_clock_text.hpp"

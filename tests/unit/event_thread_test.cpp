@@ -10,7 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
+#include <dirent.h>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,6 +19,7 @@
 #include "process_setup.hpp"
 #include "seccomp_filter.hpp"
 #include "unique_fd.hpp"
+#include "test_thread.hpp"
 
 namespace linewatch {
 namespace {
@@ -34,8 +35,8 @@ std::atomic<int> callsAfterRelease{0};
 // a thread that never gets there fails, however busy the host is.
 template <typename Done>
 void waitUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
+    const auto deadline = testing::steadyNow() + std::chrono::minutes(1);
+    while (!done() && testing::steadyNow() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
@@ -117,7 +118,7 @@ TEST_F(EventThreadTest, NoCallAfterStopWhileRecordsPourIn) {
     for (int cycle = 0; cycle < 200; ++cycle) {
         released = false;
         std::atomic<bool> streaming{true};
-        std::thread kernel([&] {
+        testing::Thread kernel([&] {
             gpio_v2_line_event record{};
             record.seqno = 1;
             while (streaming.load()) (void)!::write(kernel_.get(), &record, sizeof record);
@@ -173,7 +174,12 @@ TEST_F(EventThreadTest, HangUpEndsDeliveryQuietly) {
 // alone, so that it works where read() is refused.
 std::size_t threadCount() {
     std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    DIR* const tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr) return 0;
+    while (const dirent* entry = ::readdir(tasks)) {
+        if (entry->d_name[0] != '.') ++count;
+    }
+    ::closedir(tasks);
     return count;
 }
 
@@ -220,12 +226,12 @@ std::atomic<int> handlerOutput{-1};
 
 void slowHandler(EdgeEvent) {
     handlerEntered = true;
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = testing::steadyNow();
     timespec pause{0, 100'000'000};
     while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
     }
     handlerSleptMicroseconds = static_cast<std::int32_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+        std::chrono::duration_cast<std::chrono::microseconds>(testing::steadyNow() - start).count());
     const char mark = 'x';
     if (::write(handlerOutput.load(), &mark, 1) == 1) handlerFinished = true;
 }

@@ -7,8 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "child_process.hpp"
@@ -17,8 +15,6 @@
 
 namespace linewatch {
 namespace {
-
-namespace fs = std::filesystem;
 
 void ignoreEdge(EdgeEvent) {}
 
@@ -30,16 +26,16 @@ void ignoreEdge(EdgeEvent) {}
 TEST(LineRequest, ANodeThatIsNoChipIsRefusedUnopened) {
     TemporaryDirectory root;
     ASSERT_FALSE(root.path().empty());
-    const fs::path fifo = root.path() / "fifo";
-    const fs::path regular = root.path() / "regular";
-    const fs::path directory = root.path() / "directory";
+    const testing::Path fifo = root.path() / "fifo";
+    const testing::Path regular = root.path() / "regular";
+    const testing::Path directory = root.path() / "directory";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::ofstream(regular) << "254:0\n";
-    fs::create_directory(directory);
+    ASSERT_TRUE(testing::writeFile(regular, "254:0\n"));
+    ASSERT_TRUE(testing::makeDirectory(directory));
 
     const struct {
         const char* what;
-        fs::path node;
+        testing::Path node;
     } cases[] = {
         {"a FIFO without a writer", fifo},
         {"a regular file", regular},

@@ -15,8 +15,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -27,11 +25,11 @@
 #include "temporary_directory.hpp"
 #include "tzif_builder.hpp"
 #include "unique_fd.hpp"
+#include "test_thread.hpp"
 
 namespace linewatch {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::TzifFile;
 using testing::tzifBytes;
 
@@ -47,11 +45,10 @@ std::vector<std::uint8_t> paddedZoneBytes(std::int32_t offset, std::size_t size)
     return bytes;
 }
 
-void writeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
+void writeFile(const testing::Path& path, const std::vector<std::uint8_t>& bytes) {
+    testing::makeDirectories(path.parent_path());
+    ASSERT_TRUE(testing::writeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+        << path.string();
 }
 
 // Three zone directories, written with a trailing "/" like the system's,
@@ -61,14 +58,14 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(root_.path().empty());
         for (const char* name : {"zoneinfo", "lib-zoneinfo", "locale-TZ"}) {
-            fs::create_directory(root_.path() / name);
+            testing::makeDirectory(root_.path() / name);
             directoryTexts_.push_back((root_.path() / name).string() + "/");
         }
         directories_.assign(directoryTexts_.begin(), directoryTexts_.end());
     }
 
-    fs::path directory(std::size_t index) const { return root_.path() / directoryNames[index]; }
-    fs::path localtime() const { return root_.path() / "localtime"; }
+    testing::Path directory(std::size_t index) const { return root_.path() / directoryNames[index]; }
+    testing::Path localtime() const { return root_.path() / "localtime"; }
 
     std::int32_t offsetFor(const char* tz) const {
         const Zone zone = loadZone(tz, directories_, localtime().string());
@@ -92,7 +89,7 @@ TEST_F(LoadZoneTest, UnsetTzReadsLocaltimeAndFallsBackToUtc) {
 
     // The zone directories play no part without TZ.
     writeFile(directory(0) / "localtime", zoneBytes(7200));
-    fs::remove(localtime());
+    ::unlink(localtime().c_str());
     EXPECT_EQ(offsetFor(nullptr), 0);
 }
 
@@ -126,7 +123,7 @@ TEST_F(LoadZoneTest, SearchesTheDirectoriesInOrder) {
     const std::vector<std::uint8_t> version4 = zoneBytes(600, '4');
     // A file that "../outside/Zone" reaches from the first directory.
     const std::string outsideZone = (root_.path() / "outside" / "Zone").string();
-    ASSERT_TRUE(fs::path(outsideZone).is_absolute());
+    ASSERT_TRUE(testing::Path(outsideZone).is_absolute());
     const SearchCase cases[] = {
         {"nowhere", "Europe/Test", {}, 0},
         {"only in the second", "Europe/Test", {{1, "Europe/Test", zoneBytes(7200)}}, 7200},
@@ -164,13 +161,13 @@ TEST_F(LoadZoneTest, SearchesTheDirectoriesInOrder) {
     };
     for (const SearchCase& c : cases) {
         SCOPED_TRACE(c.what);
-        for (std::size_t i = 0; i < 3; ++i) fs::remove_all(directory(i));
-        fs::remove_all(root_.path() / "outside");
-        for (std::size_t i = 0; i < 3; ++i) fs::create_directory(directory(i));
+        for (std::size_t i = 0; i < 3; ++i) testing::removeTree(directory(i));
+        testing::removeTree(root_.path() / "outside");
+        for (std::size_t i = 0; i < 3; ++i) testing::makeDirectory(directory(i));
         for (const PlacedFile& file : c.files) {
-            const fs::path path = directory(file.directory) / file.name;
+            const testing::Path path = directory(file.directory) / file.name;
             if (file.bytes.empty()) {
-                fs::create_directories(path);
+                testing::makeDirectories(path);
             } else {
                 writeFile(path, file.bytes);
             }
@@ -207,16 +204,16 @@ TEST_F(LoadZoneTest, APathTooLongForTheKernelIsNoZone) {
 // and without being opened, and the search goes on to the next directory.
 // Each case runs in a child, so one that hangs fails by its deadline.
 TEST_F(LoadZoneTest, OnlyARegularFileCanBeAZone) {
-    const fs::path entry = directory(0) / "Kind";
+    const testing::Path entry = directory(0) / "Kind";
     writeFile(directory(1) / "Kind", zoneBytes(7200));
     const struct {
         const char* what;
-        void (*make)(const fs::path&);
+        void (*make)(const testing::Path&);
     } kinds[] = {
-        {"a FIFO without a writer", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
-        {"a directory", [](const fs::path& at) { fs::create_directory(at); }},
+        {"a FIFO without a writer", [](const testing::Path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+        {"a directory", [](const testing::Path& at) { testing::makeDirectory(at); }},
         {"a socket",
-         [](const fs::path& at) {
+         [](const testing::Path& at) {
              const UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
              sockaddr_un address{};
              address.sun_family = AF_UNIX;
@@ -225,14 +222,14 @@ TEST_F(LoadZoneTest, OnlyARegularFileCanBeAZone) {
              ASSERT_EQ(::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
          }},
         // Never opened: opening a device can act on it.
-        {"a device, through a link", [](const fs::path& at) { fs::create_symlink("/dev/null", at); }},
-        {"a device that never ends", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); }},
+        {"a device, through a link", [](const testing::Path& at) { ASSERT_EQ(::symlink("/dev/null", at.c_str()), 0); }},
+        {"a device that never ends", [](const testing::Path& at) { ASSERT_EQ(::symlink("/dev/zero", at.c_str()), 0); }},
         // The kernel makes these as they are read; some such reads wait.
-        {"a file of procfs", [](const fs::path& at) { fs::create_symlink("/proc/self/status", at); }},
+        {"a file of procfs", [](const testing::Path& at) { ASSERT_EQ(::symlink("/proc/self/status", at.c_str()), 0); }},
     };
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.what);
-        fs::remove_all(entry);
+        testing::removeTree(entry);
         kind.make(entry);
         const testing::ChildEnd end = testing::runInChild([&] { return offsetFor("Kind") == 7200 ? 0 : 1; });
         EXPECT_TRUE(end.finished) << "still loading after " << end.took.count() << " ms";
@@ -243,7 +240,7 @@ TEST_F(LoadZoneTest, OnlyARegularFileCanBeAZone) {
 // A regular file that grows while it is read: reading stops at the limit,
 // or at the end the reader catches up with, and never goes on with it.
 TEST_F(LoadZoneTest, AGrowingFileIsReadNoFurtherThanTheLimit) {
-    const fs::path growing = directory(0) / "Growing";
+    const testing::Path growing = directory(0) / "Growing";
     writeFile(growing, {'g', 'r', 'o', 'w'});
     writeFile(directory(1) / "Growing", zoneBytes(7200));
     const pid_t writer = ::fork();
@@ -270,9 +267,7 @@ TEST_F(LoadZoneTest, NoMemoryForTheZoneGivesUtc) {
     writeFile(directory(0) / "Big", paddedZoneBytes(3600, maxZoneFileSize));
     constexpr int limitNotKept = 77;
     const testing::ChildEnd end = testing::runInChild([&] {
-        std::ifstream statm("/proc/self/statm");
-        std::uint64_t pages = 0;
-        statm >> pages;
+        const std::uint64_t pages = std::strtoull(testing::readFile("/proc/self/statm").c_str(), nullptr, 10);
         const std::uint64_t used = pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
         const rlimit limit{used + (1 << 20), RLIM_INFINITY};
         if (::setrlimit(RLIMIT_AS, &limit) != 0) return limitNotKept;
@@ -298,7 +293,7 @@ TEST_F(LoadZoneTest, NoMemoryForTheZoneGivesUtc) {
 
 TEST(ReadZoneFile, ReadsTheWholeFile) {
     TemporaryDirectory root;
-    const fs::path path = root.path() / "zone";
+    const testing::Path path = root.path() / "zone";
     const std::vector<std::uint8_t> bytes = paddedZoneBytes(0, maxZoneFileSize);
     writeFile(path, bytes);
     const std::optional<HeapArray<std::uint8_t>> read = readZoneFile(path.c_str());
@@ -314,7 +309,7 @@ TEST(ReadZoneFile, ReadsTheWholeFile) {
 // passed over.
 TEST(ReadZoneFile, ReadsNoKernelFile) {
     for (const char* path : {"/proc/self/status", "/sys/kernel/uevent_seqnum"}) {
-        if (!fs::is_regular_file(path)) continue;
+        if (!testing::isRegularFile(path)) continue;
         EXPECT_FALSE(readZoneFile(path)) << path;
     }
 }
@@ -340,20 +335,20 @@ TEST(LocalZoneDefaults, AreTheSystemsZonePaths) {
 // A name that leads from the first default zone directory to `target`:
 // "TZ" may name any file, as its value goes after the directory unchanged.
 // Surplus ".." at the root stay at the root.
-std::string pathFromZoneDirectory(const fs::path& target) {
+std::string pathFromZoneDirectory(const testing::Path& target) {
     return "../../../../../../../.." + target.string();
 }
 
 int localZoneIsLoadedOnceForAllThreads() {
     TemporaryDirectory root;
-    const fs::path zonePath = root.path() / "Plus5";
+    const testing::Path zonePath = root.path() / "Plus5";
     writeFile(zonePath, zoneBytes(18000));
     if (::setenv("TZ", pathFromZoneDirectory(zonePath).c_str(), 1) != 0) return 10;
 
     std::vector<const Zone*> seen(8, nullptr);
-    std::vector<std::thread> threads;
+    std::vector<testing::Thread> threads;
     for (const Zone*& slot : seen) threads.emplace_back([&slot] { slot = &localZone(); });
-    for (std::thread& thread : threads) thread.join();
+    for (testing::Thread& thread : threads) thread.join();
     for (const Zone* zone : seen) {
         if (zone != seen.front()) return 11;
     }
@@ -361,7 +356,7 @@ int localZoneIsLoadedOnceForAllThreads() {
 
     // Neither a new "TZ" nor a removed file is seen afterwards.
     if (::setenv("TZ", "UTC", 1) != 0) return 13;
-    fs::remove(zonePath);
+    ::unlink(zonePath.c_str());
     if (&localZone() != seen.front() || localZone().offsetAt(0) != 18000) return 14;
     if (localZone().offsetAt(1583062496) != 18000) return 15;
     return 0;
@@ -369,7 +364,7 @@ int localZoneIsLoadedOnceForAllThreads() {
 
 int absoluteTzIsUtc() {
     TemporaryDirectory root;
-    const fs::path zonePath = root.path() / "Plus5";
+    const testing::Path zonePath = root.path() / "Plus5";
     writeFile(zonePath, zoneBytes(18000));
     if (::setenv("TZ", zonePath.c_str(), 1) != 0) return 10;
     if (localZone().offsetAt(1583062496) != 0) return 11;
@@ -377,7 +372,7 @@ int absoluteTzIsUtc() {
 }
 
 TEST(LocalZoneInOwnProcess, IsLoadedOnceForAllThreadsAndNeverAgain) {
-    if (!fs::is_directory(defaultZoneDirectories[0])) {
+    if (!testing::isDirectory(defaultZoneDirectories[0])) {
         GTEST_SKIP() << "no " << defaultZoneDirectories[0] << " to name a file through";
     }
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <malloc.h>
+
+#ifdef __GLIBC__
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include "test_thread.hpp"
 
 namespace linewatch {
 namespace {
@@ -36,7 +39,7 @@ int heapCount() {
 // glibc's, there is only ever the one.)
 int laterThreadUsesTheMainHeap() {
     useOneMallocArena();
-    std::thread thread([] {
+    testing::Thread thread([] {
         void* volatile block = std::malloc(100);
         std::free(block);
     });
@@ -52,3 +55,13 @@ TEST(MallocArenaInOwnProcess, ALaterThreadAllocatesFromTheMainHeap) {
 
 }  // namespace
 }  // namespace linewatch
+
+#else
+
+// Arenas are glibc's; other C libraries have one heap, and nothing to
+// count it with.
+TEST(MallocArenaInOwnProcess, ALaterThreadAllocatesFromTheMainHeap) {
+    GTEST_SKIP() << "glibc's arenas only";
+}
+
+#endif

@@ -14,6 +14,7 @@
 
 #include "child_process.hpp"
 #include "seccomp_filter.hpp"
+#include "test_thread.hpp"
 
 namespace linewatch {
 namespace {
@@ -78,7 +79,7 @@ TEST(MonotonicSleepWithSignals, InterruptionsDoNotEndTheSpan) {
         if (::sigaction(SIGURG, &catching, nullptr) != 0) return 10;
         const pthread_t sleeper = ::pthread_self();
         std::atomic<bool> awake{false};
-        std::thread interrupter([&] {
+        testing::Thread interrupter([&] {
             while (!awake.load()) {
                 ::pthread_kill(sleeper, SIGURG);
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -104,7 +105,11 @@ TEST(MonotonicSleep, RefusedSleepGivesItsError) {
 #ifdef SYS_clock_nanosleep_time64
                                             SYS_clock_nanosleep_time64,
 #endif
+#ifdef SYS_clock_nanosleep
                                             SYS_clock_nanosleep},
+#else  // musl's name for the 32-bit-time call
+                                            SYS_clock_nanosleep_time32},
+#endif
                                         EPERM)) {
             return cannotFilter;
         }

@@ -8,8 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "child_process.hpp"
@@ -19,10 +17,9 @@
 namespace linewatch {
 namespace {
 
-namespace fs = std::filesystem;
 
 // The error of an open that fails, 0 for one that gives a descriptor.
-int openError(const fs::path& path, KernelFiles kernelFiles) {
+int openError(const testing::Path& path, KernelFiles kernelFiles) {
     Result<UniqueFd, int> opened = openRegularFile(path.c_str(), kernelFiles);
     if (!opened.ok()) return opened.error();
     return opened.value().valid() ? 0 : -1;
@@ -34,8 +31,8 @@ int openError(const fs::path& path, KernelFiles kernelFiles) {
 // over.
 TEST(RegularFile, KernelFilesAreRefusedAndSysfsOnlyWhereAskedFor) {
     TemporaryDirectory root;
-    const fs::path plain = root.path() / "plain";
-    std::ofstream(plain) << "plain\n";
+    const testing::Path plain = root.path() / "plain";
+    ASSERT_TRUE(testing::writeFile(plain, "plain\n"));
     const struct {
         const char* path;
         int refusedError;      // with KernelFiles::refused
@@ -49,7 +46,7 @@ TEST(RegularFile, KernelFilesAreRefusedAndSysfsOnlyWhereAskedFor) {
         {"/sys/fs/cgroup/pids/cgroup.procs", EINVAL, EINVAL},
     };
     for (const auto& c : cases) {
-        if (!fs::is_regular_file(c.path)) continue;
+        if (!testing::isRegularFile(c.path)) continue;
         EXPECT_EQ(openError(c.path, KernelFiles::refused), c.refusedError) << c.path;
         EXPECT_EQ(openError(c.path, KernelFiles::sysfsAllowed), c.sysfsAllowedError) << c.path;
     }
@@ -61,7 +58,7 @@ TEST(RegularFile, KernelFilesAreRefusedAndSysfsOnlyWhereAskedFor) {
 // inotify sees can.
 TEST(RegularFile, AnotherKindOfFileIsNeverOpened) {
     TemporaryDirectory root;
-    const fs::path fifo = root.path() / "fifo";
+    const testing::Path fifo = root.path() / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     ASSERT_TRUE(watch.valid());
@@ -82,8 +79,8 @@ TEST(RegularFile, AnotherKindOfFileIsNeverOpened) {
 // open that waits.
 TEST(RegularFile, AFileUnderALeaseIsNotWaitedFor) {
     TemporaryDirectory root;
-    const fs::path leased = root.path() / "leased";
-    std::ofstream(leased) << "leased\n";
+    const testing::Path leased = root.path() / "leased";
+    ASSERT_TRUE(testing::writeFile(leased, "leased\n"));
     constexpr int noLease = 77;
     const testing::ChildEnd end = testing::runInChild(
         [&] {

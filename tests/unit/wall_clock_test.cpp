@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include "test_thread.hpp"
 
 namespace linewatch {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 void expectRealTimeClock(const char* how) {
     const auto systemNow = [] {
         return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   std::chrono::system_clock::now().time_since_epoch())
+                   testing::systemNow().time_since_epoch())
             .count();
     };
     bool between = false;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "tzif_builder.hpp"
+#include "test_thread.hpp"
 
 namespace linewatch {
 namespace {
@@ -138,7 +139,7 @@ TEST(LocalWallClockText, FollowsTheFooterAcrossYearsOnEveryThread) {
         }
     };
     readAll("main");
-    std::thread other(readAll, "other");
+    testing::Thread other(readAll, "other");
     other.join();
 }
 

@@ -6,9 +6,9 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
@@ -22,7 +22,6 @@
 namespace linewatch {
 namespace {
 
-namespace fs = std::filesystem;
 
 constexpr std::int64_t from1900 = -2208988800;  // 1900-01-01T00:00:00Z
 constexpr std::int64_t to2200 = 7258118400;     // 2200-01-01T00:00:00Z
@@ -32,7 +31,7 @@ constexpr int spreadMoments = 300;              // per file, besides those at ch
 // back afterwards.
 class CLibraryZone {
 public:
-    explicit CLibraryZone(const fs::path& file) {
+    explicit CLibraryZone(const testing::Path& file) {
         const char* old = std::getenv("TZ");
         if (old != nullptr) oldTz_ = old;
         // The colon makes the C library read the value as a file only.
@@ -69,7 +68,7 @@ struct Tally {
     std::int64_t mismatches = 0;
     std::vector<std::string> firstMismatches;
 
-    void mismatch(const fs::path& file, std::int64_t moment, std::int32_t ours,
+    void mismatch(const testing::Path& file, std::int64_t moment, std::int32_t ours,
                   std::optional<std::int64_t> theirs) {
         ++mismatches;
         if (firstMismatches.size() < 20) {
@@ -142,7 +141,7 @@ bool bothRulesApply(const Zone& zone, std::int64_t moment) {
 }
 
 // Compares one file; false when this reader cannot read it at all.
-bool compareFile(const fs::path& file, Tally& tally) {
+bool compareFile(const testing::Path& file, Tally& tally) {
     const std::optional<HeapArray<std::uint8_t>> bytes = readZoneFile(file.c_str());
     if (!bytes) return false;
     const std::optional<Zone> zone = parseTzif(bytes->span());
@@ -162,7 +161,7 @@ bool compareFile(const fs::path& file, Tally& tally) {
     return true;
 }
 
-bool isTzifFile(const fs::path& path) {
+bool isTzifFile(const testing::Path& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return false;
     char magic[4] = {};
@@ -173,15 +172,9 @@ bool isTzifFile(const fs::path& path) {
 
 // Every regular TZif file under a directory, in a fixed order. Links are
 // not followed: they only name files that are already counted.
-std::vector<fs::path> tzifFilesUnder(const fs::path& directory) {
-    std::vector<fs::path> files;
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(directory, error), end; !error && it != end;
-         it.increment(error)) {
-        if (it->is_regular_file() && !it->is_symlink() && isTzifFile(it->path())) {
-            files.push_back(it->path());
-        }
-    }
+std::vector<testing::Path> tzifFilesUnder(const testing::Path& directory) {
+    std::vector<testing::Path> files = testing::regularFilesUnder(directory);
+    std::erase_if(files, [](const testing::Path& file) { return !isTzifFile(file); });
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -194,12 +187,19 @@ void report(const char* what, const Tally& tally) {
 }
 
 TEST(ZoneAgainstCLibrary, EveryZoneFileOfTheSystemFrom1900To2200) {
-    const fs::path zoneinfo = "/usr/share/zoneinfo";
-    const std::vector<fs::path> files = tzifFilesUnder(zoneinfo);
+    const testing::Path zoneinfo = "/usr/share/zoneinfo";
+    std::vector<testing::Path> files = tzifFilesUnder(zoneinfo);
     ASSERT_FALSE(files.empty()) << "no TZif files under " << zoneinfo << " (scripts/build.sh installs tzdata)";
+#ifndef __GLIBC__
+    // musl's localtime gives UTC for the leap-second zones (right/): no
+    // reference for them here; glibc's run compares them.
+    const std::size_t all = files.size();
+    std::erase_if(files, [](const testing::Path& file) { return file.string().starts_with("/usr/share/zoneinfo/right/"); });
+    std::printf("not compared: the %zu leap-second files under right/, which musl reads as UTC\n", all - files.size());
+#endif
     Tally tally;
-    std::vector<fs::path> unread;
-    for (const fs::path& file : files) {
+    std::vector<testing::Path> unread;
+    for (const testing::Path& file : files) {
         if (!compareFile(file, tally)) unread.push_back(file);
     }
     report("tzdata", tally);
@@ -207,15 +207,15 @@ TEST(ZoneAgainstCLibrary, EveryZoneFileOfTheSystemFrom1900To2200) {
     EXPECT_EQ(tally.mismatches, 0);
 }
 
-std::optional<fs::path> findZic() {
+std::optional<testing::Path> findZic() {
     for (const char* candidate : {"/usr/sbin/zic", "/sbin/zic", "/usr/bin/zic"}) {
-        if (::access(candidate, X_OK) == 0) return fs::path(candidate);
+        if (::access(candidate, X_OK) == 0) return testing::Path(candidate);
     }
     return std::nullopt;
 }
 
 TEST(ZoneAgainstCLibrary, SlimFilesMadeByZic) {
-    const std::optional<fs::path> zic = findZic();
+    const std::optional<testing::Path> zic = findZic();
     ASSERT_TRUE(zic) << "no zic (Debian's libc-bin has it)";
     const TemporaryDirectory out;
     ASSERT_FALSE(out.path().empty());
@@ -226,10 +226,10 @@ TEST(ZoneAgainstCLibrary, SlimFilesMadeByZic) {
     }
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
-    const std::vector<fs::path> files = tzifFilesUnder(out.path());
+    const std::vector<testing::Path> files = tzifFilesUnder(out.path());
     ASSERT_EQ(files.size(), 9u) << "one file per zone of " << LINEWATCH_SLIM_ZONE_SOURCE;
     Tally tally;
-    for (const fs::path& file : files) EXPECT_TRUE(compareFile(file, tally)) << file;
+    for (const testing::Path& file : files) EXPECT_TRUE(compareFile(file, tally)) << file;
     report("slim", tally);
     EXPECT_EQ(tally.mismatches, 0);
 
