@@ -19,14 +19,17 @@ namespace linewatch {
 namespace {
 
 // The stop, asked for by the owner's thread and looked at by the event
-// thread, in its signal handler too. The compiler's atomic built-ins
-// rather than std::atomic, whose header needs the C library glibc's
-// libstdc++ was configured for; on a 32-bit ARM target without atomic
-// instructions they become the kernel's helpers, through libgcc.
+// thread, in its signal handler too. Relaxed: a plain load and store of a
+// word, ordered by the system calls around them. The stop is asked for
+// before the wake signal is sent, and the kernel's delivery of that
+// signal orders the store before the handler's look; a look in the loop
+// that misses it is followed by that signal. A stronger order would need
+// a barrier, which for the ARMv5 target is libgcc's call into the kernel's
+// helper page, and some kernels map no such page.
 class StopFlag {
 public:
-    void set() { __atomic_store_n(&value_, 1, __ATOMIC_SEQ_CST); }
-    bool isSet() const { return __atomic_load_n(&value_, __ATOMIC_SEQ_CST) != 0; }
+    void set() { __atomic_store_n(&value_, 1, __ATOMIC_RELAXED); }
+    bool isSet() const { return __atomic_load_n(&value_, __ATOMIC_RELAXED) != 0; }
 
 private:
     int value_ = 0;

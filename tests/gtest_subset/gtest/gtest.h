@@ -100,6 +100,8 @@ void printValue(std::string& out, const T& value) {
         }
     } else if constexpr (requires { value.view(); }) {
         printValue(out, value.view());
+    } else if constexpr (requires { value.string(); }) {
+        printValue(out, value.string());
     } else {
         out += "<" + std::to_string(sizeof value) + "-byte object>";
     }
