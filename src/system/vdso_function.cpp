@@ -61,6 +61,12 @@ std::uintptr_t findVdsoFunction(const void* image, std::string_view name) {
     return 0;
 }
 
+std::uintptr_t findVdsoClock(const void* image, VdsoClockNames names) {
+    if (names.clock.empty()) return 0;
+    if (!names.requiredBeside.empty() && findVdsoFunction(image, names.requiredBeside) == 0) return 0;
+    return findVdsoFunction(image, names.clock);
+}
+
 const void* processVdso() {
     return reinterpret_cast<const void*>(::getauxval(AT_SYSINFO_EHDR));
 }

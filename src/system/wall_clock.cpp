@@ -2,8 +2,6 @@
 
 #include <time.h>
 
-#include <string_view>
-
 #include "vdso_function.hpp"
 
 namespace linewatch {
@@ -18,16 +16,6 @@ struct KernelTimespec {
 };
 using VdsoClock = int (*)(clockid_t, KernelTimespec*);
 
-#if defined(__aarch64__)
-constexpr std::string_view vdsoClockName = "__kernel_clock_gettime";
-#elif defined(__arm__)
-constexpr std::string_view vdsoClockName = "__vdso_clock_gettime64";
-#elif defined(__x86_64__)
-constexpr std::string_view vdsoClockName = "__vdso_clock_gettime";
-#else
-constexpr std::string_view vdsoClockName = "";
-#endif
-
 // Set once, before other threads start, so that a report pays no
 // synchronisation for it.
 VdsoClock vdsoClock = nullptr;
@@ -35,8 +23,7 @@ VdsoClock vdsoClock = nullptr;
 }  // namespace
 
 void prepareWallClock() {
-    if (vdsoClockName.empty()) return;
-    vdsoClock = reinterpret_cast<VdsoClock>(findVdsoFunction(processVdso(), vdsoClockName));
+    vdsoClock = reinterpret_cast<VdsoClock>(findVdsoClock(processVdso(), vdsoClockNames));
 }
 
 WallClockReading readWallClock() {
