@@ -15,8 +15,8 @@
 
 #include "seccomp_filter.hpp"
 #include "temporary_directory.hpp"
-#include "unique_fd.hpp"
 #include "test_thread.hpp"
+#include "unique_fd.hpp"
 
 namespace linewatch {
 namespace {

@@ -18,8 +18,8 @@
 #include "child_process.hpp"
 #include "process_setup.hpp"
 #include "seccomp_filter.hpp"
-#include "unique_fd.hpp"
 #include "test_thread.hpp"
+#include "unique_fd.hpp"
 
 namespace linewatch {
 namespace {

@@ -22,10 +22,11 @@
 #include <vector>
 
 #include "child_process.hpp"
+#include "seccomp_filter.hpp"
 #include "temporary_directory.hpp"
+#include "test_thread.hpp"
 #include "tzif_builder.hpp"
 #include "unique_fd.hpp"
-#include "test_thread.hpp"
 
 namespace linewatch {
 namespace {
@@ -104,6 +105,48 @@ TEST_F(LoadZoneTest, EmptyAndUtcReadNoFile) {
     // Only the exact text means UTC; anything else is a file name.
     writeFile(directory(0) / "utc", zoneBytes(-3600));
     EXPECT_EQ(offsetFor("utc"), -3600);
+}
+
+// Nothing is looked up for them, not even a file's status: on a dead
+// network mount, a stat alone would hold the first report.
+TEST(LoadZone, EmptyAndUtcTouchNoFileAtAll) {
+    constexpr int cannotFilter = 77;
+    for (const char* tz : {"", "UTC"}) {
+        const testing::ChildEnd end = testing::runInChild([tz] {
+            if (!testing::forbidSystemCalls({
+#ifdef SYS_open
+                    SYS_open,
+#endif
+#ifdef SYS_stat
+                    SYS_stat, SYS_lstat,
+#endif
+#ifdef SYS_stat64
+                    SYS_stat64, SYS_lstat64,
+#endif
+#ifdef SYS_newfstatat
+                    SYS_newfstatat,
+#endif
+#ifdef SYS_fstatat64
+                    SYS_fstatat64,
+#endif
+#ifdef SYS_access
+                    SYS_access,
+#endif
+#ifdef SYS_readlink
+                    SYS_readlink,
+#endif
+#ifdef SYS_faccessat2
+                    SYS_faccessat2,
+#endif
+                    SYS_openat, SYS_statx, SYS_faccessat, SYS_readlinkat, SYS_statfs, SYS_chdir})) {
+                return cannotFilter;
+            }
+            const Zone zone = loadZone(tz, defaultZoneDirectories, defaultLocaltimePath);
+            return zone.transitions().empty() && zone.offsetAt(0) == 0 ? 0 : 1;
+        });
+        if (end.exitedWith(cannotFilter)) GTEST_SKIP() << "no seccomp filters here";
+        EXPECT_TRUE(end.exitedWith(0)) << "TZ=\"" << tz << "\": status " << end.status;
+    }
 }
 
 struct PlacedFile {

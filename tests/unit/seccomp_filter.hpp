@@ -52,4 +52,21 @@ inline bool refuseSystemCalls(std::initializer_list<long> numbers, int error) {
     return installSeccompFilter(std::move(program));
 }
 
+// Any of the listed system calls ends the process (SIGSYS): for what must
+// not be called at all, where a refusal could go unnoticed.
+inline bool forbidSystemCalls(std::initializer_list<long> numbers) {
+    std::vector<sock_filter> program = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, seccompArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    };
+    for (const long number : numbers) {
+        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(number), 0, 1));
+        program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
+    }
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    return installSeccompFilter(std::move(program));
+}
+
 }  // namespace linewatch::testing

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <thread>
 
-#include "tzif_builder.hpp"
 #include "test_thread.hpp"
+#include "tzif_builder.hpp"
 
 namespace linewatch {
 namespace {
