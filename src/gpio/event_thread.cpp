@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "console.hpp"
+#include "event_loop_seam.hpp"
 #include "fixed_text.hpp"
 #include "process_setup.hpp"
 #include "retry_interrupted.hpp"
@@ -34,6 +35,16 @@ public:
 private:
     int value_ = 0;
 };
+
+}  // namespace
+
+namespace {
+
+inline void atLoopPoint([[maybe_unused]] EventLoopPoint point) {
+#ifdef LINEWATCH_EVENT_LOOP_SEAM
+    if (eventLoopSeam != nullptr) eventLoopSeam(point);
+#endif
+}
 
 }  // namespace
 
@@ -101,11 +112,15 @@ struct Taken {
 // call; nothing cancels this thread, so that mark is all a jump leaves
 // behind, and the thread ends.
 Taken takeRecord(StopWindow& window, int lineFd, std::byte* record, std::size_t size) {
+    atLoopPoint(EventLoopPoint::beforeWindowOpens);
     window.open = 1;
     __atomic_signal_fence(__ATOMIC_SEQ_CST);
+    atLoopPoint(EventLoopPoint::beforeStopIsLookedAt);
     if (window.stopping->isSet()) siglongjmp(window.exit, 1);
+    atLoopPoint(EventLoopPoint::beforeRead);
     const ssize_t bytes = retryInterrupted([&] { return ::read(lineFd, record, size); });
     const int error = errno;
+    atLoopPoint(EventLoopPoint::afterRead);
     __atomic_signal_fence(__ATOMIC_SEQ_CST);
     window.open = 0;
     return {bytes, error};
@@ -141,6 +156,7 @@ void deliverRecords(const EventThread::Shared& shared, StopWindow& window) {
             dieOfWaitFailure(taken.error);
         }
         if (static_cast<std::size_t>(taken.bytes) != size) continue;  // never half a record
+        atLoopPoint(EventLoopPoint::beforeHandler);
         if (shared.interface == LineInterface::v2) {
             shared.handler(decodeV2Record(std::span<const std::byte, v2Size>(record, v2Size)));
         } else {
