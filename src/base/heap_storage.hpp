@@ -16,6 +16,20 @@
 
 namespace linewatch {
 
+#ifdef LINEWATCH_ALLOCATION_SEAM
+// Test builds only (tests/ compiles the components again with it): asked
+// before each allocation, false makes that one fail.
+inline bool (*allocationSeam)() = nullptr;
+#endif
+
+// Every allocation of the program, through one place.
+inline void* heapAllocate(std::size_t bytes) {
+#ifdef LINEWATCH_ALLOCATION_SEAM
+    if (allocationSeam != nullptr && !allocationSeam()) return nullptr;
+#endif
+    return std::malloc(bytes);
+}
+
 // count elements of a plain type, left as the allocator gives them.
 template <typename T>
 class HeapArray {
@@ -41,7 +55,7 @@ public:
     // the byte count would overflow). No allocation is made for 0.
     [[nodiscard]] bool allocate(std::size_t count) {
         if (count > SIZE_MAX / sizeof(T)) return false;
-        T* const fresh = count == 0 ? nullptr : static_cast<T*>(std::malloc(count * sizeof(T)));
+        T* const fresh = count == 0 ? nullptr : static_cast<T*>(heapAllocate(count * sizeof(T)));
         if (count != 0 && fresh == nullptr) return false;
         std::free(data_);
         data_ = fresh;
@@ -99,7 +113,7 @@ public:
     [[nodiscard]] static HeapObject make() {
         static_assert(alignof(T) <= alignof(std::max_align_t), "malloc's alignment must do");
         HeapObject made;
-        if (void* const memory = std::malloc(sizeof(T))) made.object_ = ::new (memory) T();
+        if (void* const memory = heapAllocate(sizeof(T))) made.object_ = ::new (memory) T();
         return made;
     }
 

@@ -103,7 +103,7 @@ inline ElfImage::ElfImage(const ElfImageLayout& layout) {
     std::memcpy(bytes + phoff, segments, sizeof segments);
 
     std::vector<Dynamic> dynamic;
-    const auto entry = [&](ElfW(Sxword) tag, std::size_t offset) {
+    const auto entry = [&](decltype(Dynamic::d_tag) tag, std::size_t offset) {
         Dynamic d{};
         d.d_tag = tag;
         d.d_un.d_ptr = address(offset);
