@@ -5,9 +5,10 @@
 # the order the whole run (the default, `all`) takes them:
 #   quick       the host build and its tests: unit tests, the executable, the
 #               manual page, and that every board scenario has a judge
-#   arm         the ARM builds: the glibc ones' unit tests under qemu-user
-#               (the 32-bit ones on an ARMv6 CPU), the shipped musl ones'
-#               size budgets, both executables under qemu-user
+#   arm         the ARM builds: the unit tests under qemu-user on glibc and
+#               on musl (the 32-bit ones on an ARMv6 CPU, on musl also on
+#               an ARMv7 one), the shipped musl ones' size budgets, both
+#               executables under qemu-user
 #   boards      the acceptance scenarios on the emulated boards
 #   packages    the release files: reproducible, lintian-clean, installable
 #   sanitizers  the unit tests under AddressSanitizer with

@@ -1,6 +1,9 @@
 // timed-run [--reference SECONDS] PROGRAM [ARG]...: runs PROGRAM with its
 // standard output on a pipe and writes what arrives, stamped with the
 // monotonic clock on arrival, in nanoseconds:
+//   <ns> realtime <ns>      the real-time clock at that moment, read
+//                           between two monotonic readings: what wall-clock
+//                           texts are judged by
 //   <ns> start <pid>        just before PROGRAM starts
 //   <ns> | <line>           each whole line PROGRAM wrote
 //   <ns> cut <text>         bytes without a final line feed at the end
@@ -59,6 +62,12 @@ int main(int argc, char** argv) {
     }
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) < 0) guest::die("pipe");
+    const long long before = guest::monotonicNow();
+    timespec real{};
+    ::clock_gettime(CLOCK_REALTIME, &real);
+    const long long after = guest::monotonicNow();
+    std::printf("%lld realtime %lld\n", before + (after - before) / 2,
+                static_cast<long long>(real.tv_sec) * perSecond + real.tv_nsec);
     const long long start = guest::monotonicNow();
     const pid_t child = ::fork();
     if (child < 0) guest::die("fork");

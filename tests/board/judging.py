@@ -79,13 +79,33 @@ def expect_wall_clock(evidence, what, wall, suffix):
                      instant is not None and utc_start <= instant <= utc_end + 1)
 
 
-TimedRun = namedtuple("TimedRun", "start pid lines end reference")
+def expect_wall_clock_between(evidence, what, wall, realtime, earliest, latest):
+    """WALL, to its last digit, names a moment between EARLIEST and LATEST
+    (monotonic ns: when the edge was made, and when the report line
+    arrived), through REALTIME, the run's (monotonic ns, real-time ns)
+    pair. A wrong fraction of a second falls outside."""
+    if realtime is None:
+        evidence.failures.append("timed-run noted no real-time clock")
+        return
+    instant, _ = wall_clock_instant(wall)
+    if instant is None:
+        return
+    monotonic = int(instant * 1_000_000_000) - (realtime[1] - realtime[0])
+    # The pair itself is read to within a microsecond.
+    evidence.require(f"{what}{wall!r} is {(monotonic - earliest) / SECOND:.6f} s after the edge was made and"
+                     f" {(latest - monotonic) / SECOND:.6f} s before the line arrived",
+                     earliest - 1_000 <= monotonic <= latest + 1_000)
+
+
+TimedRun = namedtuple("TimedRun", "start pid lines end reference realtime")
 
 
 def parse_timed_run(evidence, run="run"):
     """The stamped lines timed-run kept as RUN.out: start ns, pid,
-    [(ns, line)], end, and the reference timer's (seen ns, due ns) or None."""
-    start, pid, lines, end, reference = None, None, [], None, None
+    [(ns, line)], end, the reference timer's (seen ns, due ns) or None, and
+    the real-time clock against the monotonic one, (monotonic ns, real-time
+    ns), or None."""
+    start, pid, lines, end, reference, realtime = None, None, [], None, None, None
     for row in evidence.text(f"{run}.out").splitlines():
         stamp, _, rest = row.partition(" ")
         kind, _, value = rest.partition(" ")
@@ -95,9 +115,11 @@ def parse_timed_run(evidence, run="run"):
             lines.append((int(stamp), value))
         elif kind == "reference":
             reference = (int(stamp), int(value))
+        elif kind == "realtime":
+            realtime = (int(stamp), int(value))
         elif kind in ("exit", "killed", "cut"):
             end = (kind, value)
-    return TimedRun(start, pid, lines, end, reference)
+    return TimedRun(start, pid, lines, end, reference, realtime)
 
 
 def parse_toggles(evidence):
@@ -171,6 +193,8 @@ def expect_watch_with_edges(evidence, long_form, suffix, seconds=60, line_freed=
                             (fields.sequence, fields.line_sequence))
         evidence.expect(f"report {number}: edge", toggle[0], fields.edge)
         expect_wall_clock(evidence, f"report {number}: ", fields.wall, suffix)
+        expect_wall_clock_between(evidence, f"report {number}: ", fields.wall, run.realtime,
+                                  toggle[1], lines[number][0])
 
         # The kernel stamps the edge once the simulator's pull changes, in an
         # interrupt that may run a while after the write returned on a busy

@@ -42,9 +42,45 @@ def check_address_space_of_900_kib(evidence):
     expect_line_freed(evidence)
 
 
+def check_address_space_limits(evidence):
+    """From the roomiest limit down: whole watches, then refusals in words
+    (the request's with status 1, an internal failure's with status 2),
+    then at most starts that never ran (a signal or launch's own failure,
+    with nothing from the program). The roomiest is a watch; a program that
+    dies by a signal after a watch was possible has at least one refusal in
+    words between; the line is free after each."""
+    order = {"watch": 0, "refusal": 1, "no start": 2}
+    kinds = []
+    for kib in evidence.text("limits").split():
+        run = f"limit_{kib}"
+        status = int(evidence.text(f"{run}.status") or -1)
+        out, err = evidence.text(f"{run}.out"), evidence.text(f"{run}.err")
+        if status == 0 and out == "Watching Pin 17...\nexiting...\n" and err == "":
+            kind = "watch"
+        elif status == 1 and out.startswith("RequestLine returned error: ") and out.count("\n") <= 2 and err == "":
+            kind = "refusal"
+        elif status == 2 and err.startswith("linewatch: internal failure") and "Watching" not in out:
+            kind = "refusal"
+        elif (status > 128 or status == 125) and out == "":
+            kind = "no start"
+        else:
+            evidence.failures.append(f"at {kib} KiB: status {status}, output {out!r}, errors {err!r}")
+            continue
+        evidence.notes.append(f"{kib} KiB: {kind} (status {status})")
+        kinds.append((kib, kind))
+        expect_line_freed(evidence, f"after_{kib}")
+    if not kinds:
+        return
+    evidence.expect("the roomiest limit", "watch", kinds[0][1])
+    for (above, upper), (below, lower) in zip(kinds, kinds[1:]):
+        evidence.require(f"a {lower} at {below} KiB after a {upper} at {above} KiB",
+                         order[lower] >= order[upper] and not (upper == "watch" and lower == "no start"))
+
+
 CHECKS = {
     "zone_named_pipe": lambda e: expect_watch_with_edges(e, long_form=True, suffix="Z", seconds=20),
     "sleep_refused": check_sleep_refused,
     "zone_name_leads_to_kernel_log": check_zone_name_leads_to_kernel_log,
     "address_space_of_900_kib": check_address_space_of_900_kib,
+    "address_space_limits": check_address_space_limits,
 }

@@ -53,6 +53,20 @@ scenario_address_space_of_900_kib() {
     keep_line_info after
 }
 
+# Address-space limits from roomy to far too small, each for a short
+# watch: the program watches where its own needs fit, and below that
+# refuses in words; only where not even the executable can be mapped may
+# the start end by a signal, before the program says anything.
+ADDRESS_SPACE_LIMITS_KIB="1024 768 640 512 384 256 128"
+scenario_address_space_limits() {
+    local kib
+    keep_text limits "$ADDRESS_SPACE_LIMITS_KIB"
+    for kib in $ADDRESS_SPACE_LIMITS_KIB; do
+        keep_run "limit_$kib" timeout -s KILL 60 launch --address-space "$kib" -- linewatch-200ms-watch
+        keep_line_info "after_$kib"
+    done
+}
+
 held_or_ended() {  # held_or_ended JOB
     line_held || ! running "$1"
 }

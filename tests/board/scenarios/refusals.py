@@ -27,4 +27,8 @@ CHECKS = {
     "request_invalid_argument": lambda e: (expect_refusal(e, "invalid argument", hint=True),
                                            expect_line_freed(e)),
     "chip_info_invalid_argument": lambda e: expect_refusal(e, "invalid argument", hint=True),
+    "v1_kernel_chip_with_17_lines": lambda e: expect_refusal(e, "invalid offset"),
+    "v1_kernel_line_busy": check_line_busy,
+    "v1_kernel_request_invalid_argument": lambda e: (expect_refusal(e, "invalid argument", hint=True),
+                                                     expect_line_freed(e)),
 }

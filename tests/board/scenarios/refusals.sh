@@ -82,3 +82,27 @@ scenario_request_invalid_argument() {
 scenario_chip_info_invalid_argument() {
     keep_run run launch --refuse chip-info=22 -- linewatch
 }
+
+# A kernel before 5.10 answers the version-2 probe with EINVAL, as it
+# answers every request it does not know. The refusal that follows is that
+# step's own: only its own bare EINVAL gets the hint, never the probe's.
+scenario_v1_kernel_chip_with_17_lines() {
+    make_chip 17
+    keep_run run launch --refuse v2-line-info=22 --refuse v1-get-line-event=131 -- linewatch
+    make_chip 32
+}
+
+scenario_v1_kernel_line_busy() {
+    hold-line 17 other-consumer > /tmp/holder 2>&1 &
+    local holder=$!
+    keep_line_held held
+    keep_run run launch --refuse v2-line-info=22 -- linewatch
+    kill "$holder"
+    wait "$holder"
+    keep_line_info after
+}
+
+scenario_v1_kernel_request_invalid_argument() {
+    keep_run run launch --refuse v2-line-info=22 --refuse v1-get-line-event=22 -- linewatch
+    keep_line_info after
+}
