@@ -10,6 +10,16 @@ def check_line_busy(evidence):
     expect_line_freed(evidence)
 
 
+def check_v1_kernel_line_busy(evidence):
+    if evidence.text("gpio_v1") != "absent":
+        check_line_busy(evidence)
+        return
+    expect_refusal(evidence, "invalid argument", hint=True)
+    evidence.expect("line 17 while the other consumer holds it", "used input consumer=other-consumer\n",
+                    evidence.text("held"))
+    expect_line_freed(evidence)
+
+
 def check_sysfs_text_named_pipe(evidence):
     evidence.require("a named pipe was bound over the sysfs file", "mount_failed" not in evidence.kept)
     expect_refusal(evidence, "not a character device")
@@ -28,7 +38,7 @@ CHECKS = {
                                            expect_line_freed(e)),
     "chip_info_invalid_argument": lambda e: expect_refusal(e, "invalid argument", hint=True),
     "v1_kernel_chip_with_17_lines": lambda e: expect_refusal(e, "invalid offset"),
-    "v1_kernel_line_busy": check_line_busy,
+    "v1_kernel_line_busy": check_v1_kernel_line_busy,
     "v1_kernel_request_invalid_argument": lambda e: (expect_refusal(e, "invalid argument", hint=True),
                                                      expect_line_freed(e)),
 }

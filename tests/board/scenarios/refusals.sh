@@ -92,7 +92,10 @@ scenario_v1_kernel_chip_with_17_lines() {
     make_chip 32
 }
 
+# A kernel built without the version-1 interface (GPIO_V1=absent) refuses
+# that request with EINVAL whatever holds the line.
 scenario_v1_kernel_line_busy() {
+    keep_text gpio_v1 "${GPIO_V1:-present}"
     hold-line 17 other-consumer > /tmp/holder 2>&1 &
     local holder=$!
     keep_line_held held
