@@ -79,6 +79,9 @@ def expect_wall_clock(evidence, what, wall, suffix):
                      instant is not None and utc_start <= instant <= utc_end + 1)
 
 
+WALL_CLOCK_STEP = SECOND // 4
+
+
 def expect_wall_clock_between(evidence, what, wall, realtime, earliest, latest):
     """WALL, to its last digit, names a moment between EARLIEST and LATEST
     (monotonic ns: when the edge was made, and when the report line
@@ -91,10 +94,14 @@ def expect_wall_clock_between(evidence, what, wall, realtime, earliest, latest):
     if instant is None:
         return
     monotonic = int(instant * 1_000_000_000) - (realtime[1] - realtime[0])
-    # The pair itself is read to within a microsecond.
+    # The pair is read to within a microsecond, but on a busy host the
+    # boards' real-time clock was seen to step back against the monotonic
+    # one during a run, by 8 to 27 ms (decisions log, 2026-12-18): a wrong
+    # fraction is off by far more than the WALL_CLOCK_STEP allowed here.
     evidence.require(f"{what}{wall!r} is {(monotonic - earliest) / SECOND:.6f} s after the edge was made and"
-                     f" {(latest - monotonic) / SECOND:.6f} s before the line arrived",
-                     earliest - 1_000 <= monotonic <= latest + 1_000)
+                     f" {(latest - monotonic) / SECOND:.6f} s before the line arrived"
+                     f" ({WALL_CLOCK_STEP / SECOND} s allowed either way)",
+                     earliest - WALL_CLOCK_STEP <= monotonic <= latest + WALL_CLOCK_STEP)
 
 
 TimedRun = namedtuple("TimedRun", "start pid lines end reference realtime")
