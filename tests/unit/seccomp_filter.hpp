@@ -36,8 +36,9 @@ inline bool installSeccompFilter(std::vector<sock_filter> program) {
            ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
 }
 
-// Every listed system call fails with error; the others go through.
-inline bool refuseSystemCalls(std::initializer_list<long> numbers, int error) {
+// Every listed system call gets the filter's answer `action`; the others
+// go through.
+inline bool filterSystemCalls(std::initializer_list<long> numbers, std::uint32_t action) {
     std::vector<sock_filter> program = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, seccompArch, 1, 0),
@@ -46,27 +47,21 @@ inline bool refuseSystemCalls(std::initializer_list<long> numbers, int error) {
     };
     for (const long number : numbers) {
         program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(number), 0, 1));
-        program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(error)));
+        program.push_back(BPF_STMT(BPF_RET | BPF_K, action));
     }
     program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
     return installSeccompFilter(std::move(program));
 }
 
+// Every listed system call fails with error; the others go through.
+inline bool refuseSystemCalls(std::initializer_list<long> numbers, int error) {
+    return filterSystemCalls(numbers, SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(error));
+}
+
 // Any of the listed system calls ends the process (SIGSYS): for what must
 // not be called at all, where a refusal could go unnoticed.
 inline bool forbidSystemCalls(std::initializer_list<long> numbers) {
-    std::vector<sock_filter> program = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, seccompArch, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-    };
-    for (const long number : numbers) {
-        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(number), 0, 1));
-        program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
-    }
-    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-    return installSeccompFilter(std::move(program));
+    return filterSystemCalls(numbers, SECCOMP_RET_KILL_PROCESS);
 }
 
 }  // namespace linewatch::testing
