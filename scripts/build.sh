@@ -11,6 +11,9 @@
 #                                 on musl, with its size budget and the
 #                                 unit tests on musl, run under qemu-user
 #   arm64-musl  build-arm64-musl/ the same for 64-bit ARM boards
+#   host-musl   build-host-musl/  this machine on musl, shipping nothing: the
+#                                 unit tests on its kernel, those that
+#                                 install a seccomp filter included
 # The host build's CTest also runs the shipped executables under qemu-user
 # and on the emulated boards. Warnings are errors everywhere
 # (LINEWATCH_WERROR). Extra configure arguments for the host build go in
@@ -19,11 +22,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 trees=("$@")
-[ ${#trees[@]} -gt 0 ] || trees=(host arm arm64 arm-musl arm64-musl)
+[ ${#trees[@]} -gt 0 ] || trees=(host arm arm64 arm-musl arm64-musl host-musl)
 for tree in "${trees[@]}"; do
     case $tree in
-        host|arm|arm64|arm-musl|arm64-musl) ;;
-        *) echo "usage: scripts/build.sh [host] [arm] [arm64] [arm-musl] [arm64-musl]" >&2; exit 2 ;;
+        host|arm|arm64|arm-musl|arm64-musl|host-musl) ;;
+        *) echo "usage: scripts/build.sh [host] [arm] [arm64] [arm-musl] [arm64-musl] [host-musl]" >&2; exit 2 ;;
     esac
 done
 
@@ -52,9 +55,12 @@ for tree in "${trees[@]}"; do
             cmake -S . -B build-arm64 "${common[@]}" -DLINEWATCH_GUEST_TOOLS=ON \
                   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux-gnu.cmake"
             cmake --build build-arm64 -j "$jobs" ;;
-        arm-musl|arm64-musl)
-            arch=armel toolchain=arm-linux-musleabi
-            [ "$tree" = arm64-musl ] && arch=arm64 toolchain=aarch64-linux-musl
+        arm-musl|arm64-musl|host-musl)
+            case $tree in
+                arm-musl) arch=armel toolchain=arm-linux-musleabi ;;
+                arm64-musl) arch=arm64 toolchain=aarch64-linux-musl ;;
+                host-musl) arch=amd64 toolchain=x86_64-linux-musl ;;
+            esac
             musl_root=$(scripts/fetch-musl.sh "$arch")
             cmake -S . -B "build-$tree" -DCMAKE_BUILD_TYPE=Release -DLINEWATCH_WERROR=ON \
                   -DLINEWATCH_TESTS=ON -DLINEWATCH_MUSL_ROOT="$musl_root" \

@@ -8,7 +8,9 @@
 #   arm         the ARM builds: the unit tests under qemu-user on glibc and
 #               on musl (the 32-bit ones on an ARMv6 CPU, on musl also on
 #               an ARMv7 one), the shipped musl ones' size budgets, both
-#               executables under qemu-user
+#               executables under qemu-user; and the unit tests on musl on
+#               this machine's kernel, which runs the seccomp filters that
+#               qemu-user refuses
 #   boards      the acceptance scenarios on the emulated boards
 #   packages    the release files: reproducible, lintian-clean, installable
 #   sanitizers  the unit tests under AddressSanitizer with
@@ -78,12 +80,13 @@ step_quick() {
 
 step_arm() {
     step "arm: building for 32-bit ARM and aarch64"
-    build host arm arm64 arm-musl arm64-musl
+    build host arm arm64 arm-musl arm64-musl host-musl
     file build/linewatch build-arm-musl/linewatch build-arm64-musl/linewatch
     step "arm: the ARM executables under qemu-user, size budgets, the ARM unit tests"
     ctest --test-dir build --output-on-failure -j "$jobs" -L '^arm$'
     ctest --test-dir build-arm-musl --output-on-failure -j "$jobs"
     ctest --test-dir build-arm64-musl --output-on-failure -j "$jobs"
+    ctest --test-dir build-host-musl --output-on-failure -j "$jobs"
     ctest --test-dir build-arm --output-on-failure -j "$jobs"
     ctest --test-dir build-arm64 --output-on-failure -j "$jobs"
 }
