@@ -385,20 +385,27 @@ watch_minute_with_button() {
     watch_with_button 60 6 "$@"
 }
 
-# Runs linewatch under env with the arguments (TZ=..., -u TZ) until it has
-# reported one falling edge, ends it with SIGTERM, and keeps its run with
-# the clock's readings before and after.
+# Runs linewatch under env with the arguments (TZ=..., -u TZ) under
+# timed-run until it has reported one falling edge, ends it with SIGTERM,
+# and keeps its stamped run, the press's log and the clock's whole seconds
+# before and after.
 watch_one_edge() {  # watch_one_edge ENV_ARGUMENT...
     keep_text utc_start "$(set-clock)"
-    env "$@" linewatch > /tmp/run.out 2> /tmp/run.err &
-    local pid=$!
+    timed-run env "$@" linewatch > /tmp/run.out 2> /tmp/run.err &
+    local job=$!
     wait_line_held
-    toggle-line "$PULL17" 1 0
-    wait_until has_lines 2 /tmp/run.out
+    LOG=1 toggle-line "$PULL17" 1 0 > /tmp/toggles
+    wait_until has_output_lines 2 /tmp/run.out
     keep_text utc_end "$(set-clock)"
-    kill "$pid"
-    wait "$pid"
-    local status=$?
+    kill "$(awk '$2 == "start" { print $3 }' /tmp/run.out)"
+    wait "$job"
     echo "$TOGGLE_RELEASE" > "$PULL17"
-    keep_ran run "$status"
+    keep_ran run
+    keep toggles /tmp/toggles
+}
+
+# The program under timed-run wrote COUNT lines (timed-run's own lines
+# left out).
+has_output_lines() {  # has_output_lines COUNT FILE
+    [ "$(grep -c '^[0-9]* | ' "$2")" -ge "$1" ]
 }

@@ -1,9 +1,9 @@
 // timed-run [--reference SECONDS] PROGRAM [ARG]...: runs PROGRAM with its
 // standard output on a pipe and writes what arrives, stamped with the
 // monotonic clock on arrival, in nanoseconds:
-//   <ns> realtime <ns>      the real-time clock at that moment, read
-//                           between two monotonic readings: what wall-clock
-//                           texts are judged by
+//   <ns> realtime <ns> <ns> the real-time clock, read after the first
+//                           monotonic stamp and before the second: what
+//                           wall-clock texts are judged by
 //   <ns> start <pid>        just before PROGRAM starts
 //   <ns> | <line>           each whole line PROGRAM wrote
 //   <ns> cut <text>         bytes without a final line feed at the end
@@ -47,6 +47,28 @@ void noteReference(int& timer, std::int64_t due) {
     timer = -1;
 }
 
+// The real-time clock between two monotonic stamps. A busy host may stop
+// the board between any two of the readings, so the narrowest of a few
+// tries is kept: the stamps bound when the reading was made, however long
+// the board stood still.
+void noteRealTime() {
+    std::int64_t before = 0, real = 0, after = 0;
+    for (int tries = 0; tries < 50; ++tries) {
+        const std::int64_t first = guest::monotonicNow();
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const std::int64_t last = guest::monotonicNow();
+        if (tries == 0 || last - first < after - before) {
+            before = first;
+            real = static_cast<std::int64_t>(now.tv_sec) * perSecond + now.tv_nsec;
+            after = last;
+        }
+        if (after - before < 100'000) break;
+    }
+    std::printf("%lld realtime %lld %lld\n", static_cast<long long>(before), static_cast<long long>(real),
+                static_cast<long long>(after));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,12 +84,7 @@ int main(int argc, char** argv) {
     }
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) < 0) guest::die("pipe");
-    const long long before = guest::monotonicNow();
-    timespec real{};
-    ::clock_gettime(CLOCK_REALTIME, &real);
-    const long long after = guest::monotonicNow();
-    std::printf("%lld realtime %lld\n", before + (after - before) / 2,
-                static_cast<long long>(real.tv_sec) * perSecond + real.tv_nsec);
+    noteRealTime();
     const long long start = guest::monotonicNow();
     const pid_t child = ::fork();
     if (child < 0) guest::die("fork");

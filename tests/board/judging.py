@@ -79,29 +79,27 @@ def expect_wall_clock(evidence, what, wall, suffix):
                      instant is not None and utc_start <= instant <= utc_end + 1)
 
 
-WALL_CLOCK_STEP = SECOND // 4
-
-
 def expect_wall_clock_between(evidence, what, wall, realtime, earliest, latest):
     """WALL, to its last digit, names a moment between EARLIEST and LATEST
     (monotonic ns: when the edge was made, and when the report line
-    arrived), through REALTIME, the run's (monotonic ns, real-time ns)
-    pair. A wrong fraction of a second falls outside."""
+    arrived), through REALTIME, the run's (monotonic ns before, real-time
+    ns, monotonic ns after) reading. A wrong fraction falls outside."""
     if realtime is None:
         evidence.failures.append("timed-run noted no real-time clock")
         return
     instant, _ = wall_clock_instant(wall)
     if instant is None:
         return
-    monotonic = int(instant * 1_000_000_000) - (realtime[1] - realtime[0])
-    # The pair is read to within a microsecond, but on a busy host the
-    # boards' real-time clock was seen to step back against the monotonic
-    # one during a run, by 8 to 27 ms (decisions log, 2026-12-18): a wrong
-    # fraction is off by far more than the WALL_CLOCK_STEP allowed here.
-    evidence.require(f"{what}{wall!r} is {(monotonic - earliest) / SECOND:.6f} s after the edge was made and"
-                     f" {(latest - monotonic) / SECOND:.6f} s before the line arrived"
-                     f" ({WALL_CLOCK_STEP / SECOND} s allowed either way)",
-                     earliest - WALL_CLOCK_STEP <= monotonic <= latest + WALL_CLOCK_STEP)
+    # The real-time clock was read at some moment between the two
+    # monotonic stamps, so WALL stands for a moment in this span of the
+    # monotonic clock.
+    before, real, after = realtime
+    since_reading = int(instant * 1_000_000_000) - real
+    soonest, latest_possible = before + since_reading, after + since_reading
+    evidence.require(f"{what}{wall!r} is {(soonest - earliest) / SECOND:.6f} to"
+                     f" {(latest_possible - earliest) / SECOND:.6f} s after the edge was made,"
+                     f" and the line arrived {(latest - soonest) / SECOND:.6f} s after the earliest of those",
+                     soonest <= latest and latest_possible >= earliest)
 
 
 TimedRun = namedtuple("TimedRun", "start pid lines end reference realtime")
@@ -110,8 +108,8 @@ TimedRun = namedtuple("TimedRun", "start pid lines end reference realtime")
 def parse_timed_run(evidence, run="run"):
     """The stamped lines timed-run kept as RUN.out: start ns, pid,
     [(ns, line)], end, the reference timer's (seen ns, due ns) or None, and
-    the real-time clock against the monotonic one, (monotonic ns, real-time
-    ns), or None."""
+    the real-time clock between two monotonic readings, (monotonic ns,
+    real-time ns, monotonic ns), or None."""
     start, pid, lines, end, reference, realtime = None, None, [], None, None, None
     for row in evidence.text(f"{run}.out").splitlines():
         stamp, _, rest = row.partition(" ")
@@ -123,7 +121,8 @@ def parse_timed_run(evidence, run="run"):
         elif kind == "reference":
             reference = (int(stamp), int(value))
         elif kind == "realtime":
-            realtime = (int(stamp), int(value))
+            real, _, after = value.partition(" ")
+            realtime = (int(stamp), int(real), int(after))
         elif kind in ("exit", "killed", "cut"):
             end = (kind, value)
     return TimedRun(start, pid, lines, end, reference, realtime)
@@ -225,23 +224,29 @@ def expect_watch_with_edges(evidence, long_form, suffix, seconds=60, line_freed=
 
 def expect_one_edge_in_zone(evidence, suffix, year=None):
     """The run of watch_one_edge (board/guest/lib.sh): one falling edge
-    reported, its wall-clock text within the run with the zone's offset
-    SUFFIX (and in YEAR, where given), and the program ended by SIGTERM
-    afterwards."""
-    expect_run(evidence, 128 + 15)
-    lines = evidence.text("run.out").splitlines()
-    if len(lines) < 2:
-        evidence.failures.append(f"no edge report came: {lines!r}")
+    reported, its wall-clock text within the run, to its last digit, with
+    the zone's offset SUFFIX (and in YEAR, where given), and the program
+    ended by SIGTERM afterwards."""
+    run = parse_timed_run(evidence)
+    evidence.expect("how the run ended", ("killed", "15"), run.end)
+    evidence.expect("standard error (run.err)", "", evidence.text("run.err"))
+    if len(run.lines) < 2:
+        evidence.failures.append(f"no edge report came: {run.lines!r}")
         return
-    evidence.expect("first line", "Watching Pin 17...", lines[0])
-    evidence.expect("lines before the end", 2, len(lines))
-    fields = parse_report_line(lines[1])
+    evidence.expect("first line", "Watching Pin 17...", run.lines[0][1])
+    evidence.expect("lines before the end", 2, len(run.lines))
+    fields = parse_report_line(run.lines[1][1])
     if not fields or fields.sequence is None:
-        evidence.failures.append(f"the report is not in the long form: {lines[1]!r}")
+        evidence.failures.append(f"the report is not in the long form: {run.lines[1][1]!r}")
         return
     evidence.expect("sequence numbers and edge", ("1", "1", "falling"),
                     (fields.sequence, fields.line_sequence, fields.edge))
     expect_wall_clock(evidence, "", fields.wall, suffix)
+    toggles = parse_toggles(evidence)
+    if toggles:
+        expect_wall_clock_between(evidence, "", fields.wall, run.realtime, toggles[0][1], run.lines[1][0])
+    else:
+        evidence.failures.append("the button's log is empty")
     if year is not None:
         evidence.require(f"{fields.wall!r} is not in the year {year}", fields.wall.startswith(f"{year}-"))
 
