@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # bench/run.sh [--short]: counts what the executables that ship cost on the
 # emulated boards, beside peers that watch a GPIO line too, and writes the
-# tables to build-bench/results.md (bench/README.md says what is counted).
+# tables to bench/results.md (a full run of the default boards) or
+# build-bench/results.md (bench/README.md says what is counted).
 #
 # For each board it builds the benchmark's programs with the toolchain of
 # the board's executable, fetches the peers and strace (bench/peers.sh;
@@ -117,8 +118,16 @@ boots_per_board=$(echo $COUNT_OFFSETS_US | wc -w)
 
 out=$project/build-bench
 mkdir -p "$out"
-# The results are this run's or none.
+# The results are this run's or none. A full run of the default boards
+# and programs with the counting boot as it is writes the project's
+# figures, bench/results.md, which the documents link to instead of
+# copying them; any other run writes build-bench/results.md.
 rm -f "$out/results.md"
+results=$out/results.md
+if [ "$mode" = full ] && [ "$boards" = "$all_boards" ] && [ -z "${BENCH_EXTRA_PROGRAMS:-}" ] &&
+   [ -z "${COUNT_FIXES:-}" ]; then
+    results=$project/bench/results.md
+fi
 echo "== bench ($mode mode, $commit): boards $boards, $boots_per_board counting boot(s) each"
 echo "== Building linewatch (host and ARM) and the plugin that counts"
 scripts/build.sh > "$out/build.log" 2>&1 || { tail -n 40 "$out/build.log"; exit 1; }
@@ -211,5 +220,5 @@ done
 
 echo "== The report"
 PYTHONPATH=board python3 bench/report.py "${boot_arguments[@]}" --mode "$mode" --commit "$commit" \
-    --seconds "$(( $(date +%s) - started ))" --markdown "$out/results.md" --gpiomon-version "$(bench/peers.sh --version)"
-echo "The tables are in $out/results.md; each boot's console in $out/BOARD/count-N.log, its marks in count-N.marks"
+    --seconds "$(( $(date +%s) - started ))" --markdown "$results" --gpiomon-version "$(bench/peers.sh --version)"
+echo "The tables are in $results; each boot's console in $out/BOARD/count-N.log, its marks in count-N.marks"
