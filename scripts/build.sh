@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# scripts/build.sh [TREE]...: builds the static executables; with no
+# scripts/build.sh [TREE]...: builds the static executables and the test
+# programs, without running any (scripts/test.sh runs them); with no
 # argument every tree:
 #   host        build/            this machine, with the unit tests
 #   arm         build-arm/        32-bit ARM with glibc: the unit tests, run
@@ -68,3 +69,4 @@ for tree in "${trees[@]}"; do
             cmake --build "build-$tree" -j "$jobs" ;;
     esac
 done
+echo "-- Built: ${trees[*]}. scripts/test.sh runs the tests."

@@ -87,7 +87,7 @@ fi
 echo "== The README's release files"
 # Every file made is named where the README tells which file fits a board,
 # and every file it names for the architectures made here is made.
-named=$(grep -oE "linewatch(_${version//./\\.}_|-${version//./\\.}-)[a-z0-9]+(\.deb)?" README.md | sort -u)
+named=$(grep -oE "linewatch(_${version//./\\.}_|-${version//./\\.}-)[a-z0-9]+(\.deb)?|linewatch\.1" README.md | sort -u)
 for file in $(cd dist && ls linewatch*); do
     grep -qxF "$file" <<<"$named" || fail "the README does not name dist/$file"
 done

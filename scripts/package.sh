@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # package.sh [OUT_DIR]: makes the release files from the ARM builds: for
 # each architecture the package linewatch_VERSION_ARCH.deb and the bare
-# executable linewatch-VERSION-ARCH, and SHA256SUMS over them, in OUT_DIR
+# executable linewatch-VERSION-ARCH, the manual page linewatch.1, and
+# SHA256SUMS over them, in OUT_DIR
 # (default dist/; older release files there are removed first). The
 # executables come from the musl build directories, brought up to date
 # here: build-arm-musl for armhf and armel, build-arm64-musl for arm64
@@ -145,10 +146,13 @@ EOF
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$out"
-rm -f "$out"/linewatch_*.deb "$out"/linewatch-* "$out/SHA256SUMS"
+rm -f "$out"/linewatch_*.deb "$out"/linewatch-* "$out/linewatch.1" "$out/SHA256SUMS"
 for arch in $arches; do
     package "$arch"
 done
+# The manual page beside the bare executables, which carry none.
+install -m 0644 doc/linewatch.1 "$out/linewatch.1"
+touch -d "@$SOURCE_DATE_EPOCH" "$out/linewatch.1"
 (cd "$out" && find . -maxdepth 1 -type f -printf '%P\n' | sort | xargs sha256sum) >"$work/SHA256SUMS"
 mv "$work/SHA256SUMS" "$out/SHA256SUMS"
 cat "$out/SHA256SUMS"

@@ -11,6 +11,8 @@
 #               executables under qemu-user; and the unit tests on musl on
 #               this machine's kernel, which runs the seccomp filters that
 #               qemu-user refuses
+#   compilers   the build and the unit tests with Debian 13's compilers
+#               (g++ 14, CMake 3.31), in a root of its packages
 #   boards      the acceptance scenarios on the emulated boards
 #   packages    the release files: reproducible, lintian-clean, installable
 #   sanitizers  the unit tests under AddressSanitizer with
@@ -20,14 +22,15 @@
 #               measure)
 # In the whole run, steps that wait more than they compute run beside those
 # that compute: the boards' kernels are prepared while the builds run, and
-# the packages' boards watch their minutes while the sanitizers build. Each
+# the packages' boards watch their minutes while the sanitizers build, and
+# Debian 13's compilers build while the boards run. Each
 # step's start is printed with the seconds since the start.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$(date +%s)
 jobs=$(nproc)
 logs=build-logs
-steps="quick arm boards packages sanitizers fuzzers bench"
+steps="quick arm compilers boards packages sanitizers fuzzers bench"
 wanted=${1:-all}
 [ "$wanted" = all ] && wanted=$steps
 for name in $wanted; do
@@ -91,6 +94,11 @@ step_arm() {
     ctest --test-dir build-arm64 --output-on-failure -j "$jobs"
 }
 
+step_compilers() {
+    step "compilers: the build and the unit tests with Debian 13's compilers"
+    scripts/newer-compilers.sh
+}
+
 step_boards() {
     build host arm arm64 arm-musl arm64-musl
     if [ -f "$logs/prepare-boards.pid" ]; then
@@ -130,6 +138,7 @@ step_bench() {
 parts=(--for build)
 for name in $wanted; do
     case $name in
+        compilers) parts+=(--for compilers) ;;
         boards) parts+=(--for board) ;;
         packages) parts+=(--for packaging --for board) ;;
         fuzzers) parts+=(--for fuzz) ;;
@@ -148,7 +157,9 @@ if [ "$wanted" = "$steps" ]; then
     in_background prepare-boards board/prepare.sh --all
     step_quick
     step_arm
+    in_background compilers step_compilers
     step_boards
+    finish compilers
     in_background packages step_packages
     step_sanitizers
     finish packages

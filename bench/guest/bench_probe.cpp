@@ -5,9 +5,10 @@
 //   bench-probe files PID
 //       the files mapped into the process, one "<bytes> <path>" a line,
 //       then "total <bytes>"
-//   bench-probe fence PULL_FILE RUN_FILE SINCE_NS MAX_PAIRS INTERVAL_US
+//   bench-probe fence PULL_FILE RUN_FILE SINCE_NS MAX_PAIRS INTERVAL_US PRESS RELEASE
 //       presses and releases the simulated button (pairs of edges,
-//       INTERVAL_US apart) until RUN_FILE, the program's output, holds a
+//       INTERVAL_US apart, writing PRESS and RELEASE to the simulator's
+//       pull file, as toggle does) until RUN_FILE, the program's output, holds a
 //       report of an edge the kernel stamped at or after SINCE_NS; prints
 //       "fence pairs=N seen=0|1". Every report before that line is out.
 //   bench-probe seed-random
@@ -216,7 +217,8 @@ std::optional<long long> kernelTimestamp(std::string_view line) {
     return std::nullopt;
 }
 
-int fence(const char* pullFile, const char* runFile, long long since, long long maxPairs, long long intervalUs) {
+int fence(const char* pullFile, const char* runFile, long long since, long long maxPairs, long long intervalUs,
+          const char* press, const char* release) {
     const int pull = ::open(pullFile, O_WRONLY | O_CLOEXEC);
     if (pull < 0) die(pullFile);
     const int run = ::open(runFile, O_RDONLY | O_CLOEXEC);
@@ -237,7 +239,7 @@ int fence(const char* pullFile, const char* runFile, long long since, long long 
     };
     scan();
     while (!seen && pairs < maxPairs) {
-        for (const char* value : {"pull-down", "pull-up"}) {
+        for (const char* value : {press, release}) {
             if (::pwrite(pull, value, std::strlen(value), 0) < 0) die("write pull");
             timespec span{0, static_cast<long>(intervalUs * 1000)};
             while (::nanosleep(&span, &span) != 0 && errno == EINTR) {
@@ -483,11 +485,12 @@ int main(int argc, char** argv) {
     if (command == "files" && argc == 3) return files(parseNumber(argv[2]));
     if (command == "serve" && argc == 2) return serve();
     if (command == "seed-random" && argc == 2) return seedRandom();
-    if (command == "fence" && argc == 7) {
-        return fence(argv[2], argv[3], parseNumber(argv[4]), parseNumber(argv[5]), parseNumber(argv[6]));
+    if (command == "fence" && argc == 9) {
+        return fence(argv[2], argv[3], parseNumber(argv[4]), parseNumber(argv[5]), parseNumber(argv[6]), argv[7],
+                     argv[8]);
     }
     std::fprintf(stderr,
-                 "usage: bench-probe files PID | fence PULL_FILE RUN_FILE SINCE_NS MAX_PAIRS INTERVAL_US |"
+                 "usage: bench-probe files PID | fence PULL_FILE RUN_FILE SINCE_NS MAX_PAIRS INTERVAL_US PRESS RELEASE |"
                  " seed-random | serve\n");
     return 125;
 }

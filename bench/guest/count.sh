@@ -219,7 +219,7 @@ count_program() {  # count_program NAME ID
         if [ -n "$PID" ]; then
             helper now
             since=${ANSWER#t=}
-            fence=$(bench-probe fence "$PULL17" "$OUT" "$since" 400 2000)
+            fence=$(bench-probe fence "$PULL17" "$OUT" "$since" 400 2000 "$TOGGLE_PRESS" "$TOGGLE_RELEASE")
             sed -i "\$s/\$/ since=$since $fence/" "$WINDOWS"
             usleep $((COUNT_SETTLE_MS * 1000))
         fi
@@ -268,7 +268,7 @@ trace_program() {  # trace_program NAME
     since=${ANSWER#t=}
     kill -INT "$tracer"
     wait_bounded "$tracer" 30
-    fence=$(bench-probe fence "$PULL17" "$OUT" "$since" 400 2000)
+    fence=$(bench-probe fence "$PULL17" "$OUT" "$since" 400 2000 "$TOGGLE_PRESS" "$TOGGLE_RELEASE")
     stop_counted
     keep_text "$name.syscalls" "$t since=$since $fence"
     keep "$name.strace" /tmp/strace

@@ -4,9 +4,18 @@
 # console.
 
 group_main() {
+    local off
+    # The kernel takes only the whole seconds from the board's real-time
+    # clock; this takes the host's second from it as it starts.
+    off=$(set-clock --from-rtc) || off=
     export TZ=Europe/Berlin
     echo
     echo "linewatch on an emulated 32-bit ARM board; a button on line 17 is pressed now and then."
+    echo "Its times are Berlin's (+01:00 in winter, +02:00 in summer): the demo sets TZ=Europe/Berlin,"
+    echo "as a board in Germany would have it; without TZ the board, which has no /etc/localtime, shows UTC."
+    if [ -n "$off" ]; then
+        echo "The board's clock follows the host's: it was ${off} microseconds off the host's second."
+    fi
     echo
     linewatch &
     local watcher=$!

@@ -34,13 +34,6 @@ public:
     friend Path operator/(const Path& directory, const Path& name) { return Path(directory.text_ + "/" + name.text_); }
     friend bool operator<(const Path& a, const Path& b) { return a.text_ < b.text_; }
     friend bool operator==(const Path& a, const Path& b) = default;
-    // Into a failure's message (any stream that takes a string).
-    template <typename Stream>
-        requires requires(Stream& stream, const std::string& text) { stream << text; }
-    friend Stream& operator<<(Stream& stream, const Path& path) {
-        stream << path.text_;
-        return stream;
-    }
 
 private:
     std::string text_;

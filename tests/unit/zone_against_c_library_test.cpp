@@ -124,10 +124,17 @@ std::vector<std::int64_t> momentsToCompare(const Zone& zone, std::uint64_t seed)
 //   section 3.3.1): the C library judges each UTC year by its two changes
 //   and so shows standard time from January 1, 00:00 UTC until the year's
 //   start instant. Those hours are left out.
+// - A footer with summer time before 1970: glibc works out the footer's
+//   changes of a year before 1970 in 1970, and so shows standard time all
+//   through such a year; this reader follows the rule in every year, as
+//   RFC 8536 asks. Debian 13's zic writes slim files whose last transition
+//   comes before 1970 (Slim/Hebron's, 1900), so moments before 1970 after
+//   the last transition are left out.
 bool bothRulesApply(const Zone& zone, std::int64_t moment) {
     if (zone.transitions().empty()) return !zone.footer() || !zone.footer()->hasSummerTime;
     if (moment < zone.transitions().front().time) return false;
     if (moment > zone.transitions().back().time && zone.footer() && zone.footer()->hasSummerTime) {
+        if (moment < 0) return false;
         const std::int32_t year = yearOf(moment);
         const YearChanges changes = zone.footer()->changesIn(year);
         const std::int64_t yearLength =
@@ -189,7 +196,7 @@ void report(const char* what, const Tally& tally) {
 TEST(ZoneAgainstCLibrary, EveryZoneFileOfTheSystemFrom1900To2200) {
     const testing::Path zoneinfo = "/usr/share/zoneinfo";
     std::vector<testing::Path> files = tzifFilesUnder(zoneinfo);
-    ASSERT_FALSE(files.empty()) << "no TZif files under " << zoneinfo << " (scripts/build.sh installs tzdata)";
+    ASSERT_FALSE(files.empty()) << "no TZif files under " << zoneinfo.string() << " (scripts/build.sh installs tzdata)";
 #ifndef __GLIBC__
     // musl's localtime gives UTC for the leap-second zones (right/): no
     // reference for them here; glibc's run compares them.
@@ -203,7 +210,7 @@ TEST(ZoneAgainstCLibrary, EveryZoneFileOfTheSystemFrom1900To2200) {
         if (!compareFile(file, tally)) unread.push_back(file);
     }
     report("tzdata", tally);
-    EXPECT_TRUE(unread.empty()) << unread.size() << " files not read, the first " << unread.front();
+    EXPECT_TRUE(unread.empty()) << unread.size() << " files not read, the first " << unread.front().string();
     EXPECT_EQ(tally.mismatches, 0);
 }
 
@@ -229,7 +236,7 @@ TEST(ZoneAgainstCLibrary, SlimFilesMadeByZic) {
     const std::vector<testing::Path> files = tzifFilesUnder(out.path());
     ASSERT_EQ(files.size(), 9u) << "one file per zone of " << LINEWATCH_SLIM_ZONE_SOURCE;
     Tally tally;
-    for (const testing::Path& file : files) EXPECT_TRUE(compareFile(file, tally)) << file;
+    for (const testing::Path& file : files) EXPECT_TRUE(compareFile(file, tally)) << file.string();
     report("slim", tally);
     EXPECT_EQ(tally.mismatches, 0);
 
