@@ -217,6 +217,14 @@ std::optional<long long> kernelTimestamp(std::string_view line) {
     return std::nullopt;
 }
 
+// Writes value from the start of the simulator's pull file, as toggle-line
+// does: gpio-sim's sysfs attribute takes a positioned write, gpio-mockup's
+// debugfs file refuses it ("Illegal seek") and takes a plain one.
+void writePull(int pull, std::string_view value) {
+    if (::pwrite(pull, value.data(), value.size(), 0) >= 0) return;
+    if (errno != ESPIPE || ::write(pull, value.data(), value.size()) < 0) die("write pull");
+}
+
 int fence(const char* pullFile, const char* runFile, long long since, long long maxPairs, long long intervalUs,
           const char* press, const char* release) {
     const int pull = ::open(pullFile, O_WRONLY | O_CLOEXEC);
@@ -240,7 +248,7 @@ int fence(const char* pullFile, const char* runFile, long long since, long long 
     scan();
     while (!seen && pairs < maxPairs) {
         for (const char* value : {press, release}) {
-            if (::pwrite(pull, value, std::strlen(value), 0) < 0) die("write pull");
+            writePull(pull, value);
             timespec span{0, static_cast<long>(intervalUs * 1000)};
             while (::nanosleep(&span, &span) != 0 && errno == EINTR) {
             }
@@ -298,7 +306,7 @@ void toggle(const std::string& path, long long count, long long intervalUs, cons
     std::int64_t next = monotonicNow();
     for (long long i = 0; i < count; ++i) {
         const std::string& value = i % 2 == 0 ? press : release;
-        if (::pwrite(pull, value.data(), value.size(), 0) < 0) die("write pull");
+        writePull(pull, value);
         if (interval > 0) {
             next = std::max(next + interval, monotonicNow() + interval);
             const timespec at{static_cast<time_t>(next / 1'000'000'000), static_cast<long>(next % 1'000'000'000)};

@@ -13,9 +13,11 @@ group_main() {
     echo "linewatch on an emulated 32-bit ARM board; a button on line 17 is pressed now and then."
     echo "Its times are Berlin's (+01:00 in winter, +02:00 in summer): the demo sets TZ=Europe/Berlin,"
     echo "as a board in Germany would have it; without TZ the board, which has no /etc/localtime, shows UTC."
-    if [ -n "$off" ]; then
-        echo "The board's clock follows the host's: it was ${off} microseconds off the host's second."
-    fi
+    case $off in
+        "") ;;
+        -*) echo "The board's clock was set to the host's; a second later it was ${off#-} microseconds behind it." ;;
+        *) echo "The board's clock was set to the host's; a second later it was ${off} microseconds ahead of it." ;;
+    esac
     echo
     linewatch &
     local watcher=$!
