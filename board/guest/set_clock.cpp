@@ -33,12 +33,18 @@ std::int64_t rtcSeconds(int rtc) {
 }
 
 // Reads the RTC until its seconds change, and returns the new ones: the
-// moment of return is within a read of that second's start.
+// moment of return is within a read of that second's start. An RTC that
+// has not changed in 3 s does not tick, and the wait ends in a refusal.
 std::int64_t waitForNextSecond(int rtc) {
     const std::int64_t first = rtcSeconds(rtc);
+    const std::int64_t giveUp = guest::monotonicNow() + 3'000'000'000;
     for (;;) {
         const std::int64_t now = rtcSeconds(rtc);
         if (now != first) return now;
+        if (guest::monotonicNow() > giveUp) {
+            std::fprintf(stderr, "/dev/rtc0 did not tick in 3 s\n");
+            std::exit(125);
+        }
     }
 }
 
