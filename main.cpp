@@ -28,10 +28,12 @@ constexpr std::int64_t watchSpan = LINEWATCH_TEST_WATCH_SPAN;
 #endif
 constexpr int statusRefused = 1;
 
-void reportRefusal(const RequestError& error) {
+// Not inlined: its texts can be as long as a path, and a watch should not
+// carry them on its stack.
+[[gnu::noinline]] void reportRefusal(const RequestError& error) {
     FixedText<RequestErrorText::capacity + 32> message;
     message.append("RequestLine returned error: ");
-    message.append(error.text().view());
+    message.append(refusalText(error, chipName).view());
     message.append('\n');
     printMessage(message.view());
     // A kernel without pull-up support answers a bare EINVAL.

@@ -9,20 +9,22 @@
 
 namespace linewatch {
 
-class PathText {
+// A path of at most MaxLength bytes, its NUL not counted.
+template <std::size_t MaxLength>
+class BoundedPathText {
 public:
-    // The longest path the kernel takes, its NUL not counted.
-    static constexpr std::size_t maxLength = PATH_MAX - 1;
+    static constexpr std::size_t maxLength = MaxLength;
 
-    PathText() { bytes_[0] = '\0'; }
-    explicit PathText(std::string_view path) : PathText() { append(path); }
+    BoundedPathText() { bytes_[0] = '\0'; }
+    explicit BoundedPathText(std::string_view path) : BoundedPathText() { append(path); }
 
-    // Of a part that would make the path longer than the kernel takes, only
-    // what fits is added, for the texts that name it, and the path is
-    // marked too long: no file may be looked up by it, since a system call
-    // given the whole path would fail with ENAMETOOLONG, and the part that
-    // fits may name another file.
-    PathText& append(std::string_view part) {
+    // Of a part that would make the path longer than maxLength, only what
+    // fits is added, for the texts that name it, and the path is marked
+    // too long: no file may be looked up by it, since the whole path names
+    // no file this buffer can hold (for PathText: a system call given it
+    // would fail with ENAMETOOLONG), and the part that fits may name
+    // another file.
+    BoundedPathText& append(std::string_view part) {
         std::size_t count = part.size();
         if (count > maxLength - size_) {
             count = maxLength - size_;
@@ -40,9 +42,14 @@ public:
     std::string_view view() const { return {bytes_, size_}; }
 
 private:
-    char bytes_[maxLength + 1];  // only the path and its NUL are ever written
+    // The counts before the bytes: a path uses the first few bytes of its
+    // buffer, so a path on the stack touches only the memory at its start.
     std::size_t size_ = 0;
     bool tooLong_ = false;
+    char bytes_[maxLength + 1];  // only the path and its NUL are ever written
 };
+
+// Any path: the longest the kernel takes.
+using PathText = BoundedPathText<PATH_MAX - 1>;
 
 }  // namespace linewatch

@@ -20,12 +20,12 @@ PathText chipNodePath(std::string_view chipName) {
     return path;
 }
 
-PathText sysfsDevicePath(std::string_view nodePath) {
+SysfsPathText sysfsDevicePath(std::string_view nodePath) {
     const std::size_t slash = nodePath.rfind('/');
     // remove_prefix, not substr, for the same reason.
     std::string_view baseName = nodePath;
     if (slash != std::string_view::npos) baseName.remove_prefix(slash + 1);
-    PathText path("/sys/bus/gpio/devices/");
+    SysfsPathText path("/sys/bus/gpio/devices/");
     path.append(baseName).append("/dev");
     return path;
 }
@@ -38,25 +38,25 @@ bool sysfsTextNames(std::string_view sysfsBytes, DeviceNumber number) {
 
 std::optional<RequestError> checkCharacterDevice(const PathText& nodePath) {
     const auto notCharacterDevice = RequestError::facility(RequestError::Finding::notCharacterDevice);
-    if (nodePath.tooLong()) return RequestError::path("lstat", nodePath, ENAMETOOLONG);
+    if (nodePath.tooLong()) return RequestError::node("lstat", ENAMETOOLONG);
 
     struct stat node {};
-    if (::lstat(nodePath.c_str(), &node) != 0) return RequestError::path("lstat", nodePath, errno);
+    if (::lstat(nodePath.c_str(), &node) != 0) return RequestError::node("lstat", errno);
     if (!S_ISCHR(node.st_mode)) return notCharacterDevice;
 
     // The GPIO bus must list this chip; another kind of character device
     // under the same name is refused.
-    const PathText sysfsPath = sysfsDevicePath(nodePath.view());
+    const SysfsPathText sysfsPath = sysfsDevicePath(nodePath.view());
     if (sysfsPath.tooLong()) return notCharacterDevice;
-    if (::access(sysfsPath.c_str(), R_OK) != 0) return notCharacterDevice;
     char sysfsBytes[16];
     ssize_t sysfsLength = -1;
     {
         // The kernel's own sysfs answers at once; anything else under that
-        // name (a made-up /sys) must not make the request wait either.
-        Result<UniqueFd, int> sysfsFile = openRegularFile(sysfsPath.c_str(), KernelFiles::sysfsAllowed);
+        // name (a made-up /sys) must not make the request wait either. A
+        // file that cannot be read fails its open.
+        Result<RegularFile, int> sysfsFile = openRegularFile(sysfsPath.c_str(), KernelFiles::sysfsAllowed);
         if (!sysfsFile.ok()) return notCharacterDevice;
-        sysfsLength = ::read(sysfsFile.value().get(), sysfsBytes, sizeof sysfsBytes);
+        sysfsLength = ::read(sysfsFile.value().fd.get(), sysfsBytes, sizeof sysfsBytes);
     }
     if (sysfsLength < 1) return notCharacterDevice;
 

@@ -3,6 +3,7 @@
 // kernel's GPIO bus lists for that chip in sysfs.
 #pragma once
 
+#include <climits>
 #include <optional>
 #include <string_view>
 
@@ -16,8 +17,13 @@ namespace linewatch {
 // taken as a node in /dev. A path too long for the kernel is marked so.
 [[nodiscard]] PathText chipNodePath(std::string_view chipName);
 
+// The path of a device's "dev" file on the GPIO bus in sysfs. A device's
+// name there is a file name, at most NAME_MAX bytes: a longer base name
+// names no device on the bus, and its path is marked too long.
+using SysfsPathText = BoundedPathText<sizeof "/sys/bus/gpio/devices/" - 1 + NAME_MAX + sizeof "/dev" - 1>;
+
 // /sys/bus/gpio/devices/<base name of the node>/dev
-[[nodiscard]] PathText sysfsDevicePath(std::string_view nodePath);
+[[nodiscard]] SysfsPathText sysfsDevicePath(std::string_view nodePath);
 
 // Whether the bytes read from the sysfs dev file are this device number's
 // "major:minor" and exactly one line feed after it.

@@ -44,7 +44,7 @@ Result<LineRequest, RequestError> requestLine(std::string_view chipName, std::in
     // Deliberately no retry on EINTR here or below: a refused step is
     // reported as it came, never made again.
     const UniqueFd chip(::open(nodePath.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!chip.valid()) return RequestError::path("open", nodePath, errno);
+    if (!chip.valid()) return RequestError::node("open", errno);
     const ConsumerLabel label = consumerLabel(::getpid());
 
     gpiochip_info chipInfo{};
@@ -61,6 +61,10 @@ Result<LineRequest, RequestError> requestLine(std::string_view chipName, std::in
     auto events = EventThread::start(line.value().get(), interface, offset, config.handler);
     if (!events.ok()) return RequestError::system(events.error());  // the line closes with it
     return LineRequest(std::move(line.value()), std::move(events.value()));
+}
+
+RequestErrorText refusalText(const RequestError& error, std::string_view chipName) {
+    return error.text(chipNodePath(chipName).view());
 }
 
 void LineRequest::release() {

@@ -45,4 +45,8 @@ private:
 [[nodiscard]] Result<LineRequest, RequestError> requestLine(std::string_view chipName, std::int32_t offset,
                                               std::initializer_list<LineSetting> settings);
 
+// The words for a refusal of requestLine(chipName, ...): a failed step on
+// the chip's node names the node's path.
+[[nodiscard]] RequestErrorText refusalText(const RequestError& error, std::string_view chipName);
+
 }  // namespace linewatch

@@ -2,6 +2,7 @@
 // operation on the chip's node, or a bare error number from the kernel.
 #pragma once
 
+#include <string_view>
 #include <variant>
 
 #include "fixed_text.hpp"
@@ -20,33 +21,34 @@ public:
     struct Facility {
         Finding finding;
     };
-    // An operation on the node failed; operation is a fixed word such as
-    // "lstat" or "open".
-    struct Path {
+    // An operation on the chip's node failed; operation is a fixed word
+    // such as "lstat" or "open". The node's path is not kept: it may be as
+    // long as the kernel takes, and a refusal is carried on the stack of
+    // every request, a granted one too. Its text is given the path.
+    struct Node {
         const char* operation;
-        PathText path;
         int number;
     };
     // The kernel refused with an error number alone.
     struct System {
         int number;
     };
-    using Form = std::variant<Facility, Path, System>;
+    using Form = std::variant<Facility, Node, System>;
 
     static RequestError facility(Finding finding) { return RequestError(Facility{finding}); }
-    static RequestError path(const char* operation, const PathText& path, int number) {
-        return RequestError(Path{operation, path, number});
-    }
+    static RequestError node(const char* operation, int number) { return RequestError(Node{operation, number}); }
     static RequestError system(int number) { return RequestError(System{number}); }
 
-    // Only a bare error number counts: a path error that wraps the same
+    // Only a bare error number counts: a node's error that wraps the same
     // number is a different statement about a different step.
     bool isSystemError(int number) const {
         const System* bare = std::get_if<System>(&form_);
         return bare != nullptr && bare->number == number;
     }
 
-    RequestErrorText text() const;
+    // The refusal in words; a node's error names nodePath, the path of the
+    // node the request looked at (chipNodePath of the chip's name).
+    RequestErrorText text(std::string_view nodePath) const;
 
 private:
     explicit RequestError(Form form) : form_(form) {}

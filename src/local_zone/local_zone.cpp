@@ -1,7 +1,6 @@
 #include "local_zone.hpp"
 
 #include <pthread.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,15 +14,11 @@
 namespace linewatch {
 
 std::optional<HeapArray<std::uint8_t>> readZoneFile(const char* path) {
-    Result<UniqueFd, int> opened = openRegularFile(path, KernelFiles::refused);
+    Result<RegularFile, int> opened = openRegularFile(path, KernelFiles::refused);
     if (!opened.ok()) return std::nullopt;
-    const UniqueFd file = std::move(opened.value());
-
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0) return std::nullopt;
-    if (status.st_size < 0 || static_cast<std::uint64_t>(status.st_size) > maxZoneFileSize) {
-        return std::nullopt;
-    }
+    const UniqueFd file = std::move(opened.value().fd);
+    const std::uint64_t claimedSize = opened.value().size;
+    if (claimedSize > maxZoneFileSize) return std::nullopt;
 
     // The size is only a hint (a file can grow while it is read), so
     // reading stops at the first byte past the limit. Room for the size the
@@ -32,7 +27,7 @@ std::optional<HeapArray<std::uint8_t>> readZoneFile(const char* path) {
     // no bigger buffer is zero-filled.
     constexpr std::size_t readLimit = static_cast<std::size_t>(maxZoneFileSize) + 1;
     HeapArray<std::uint8_t> bytes;
-    if (!bytes.allocate(static_cast<std::size_t>(status.st_size) + 1)) return std::nullopt;
+    if (!bytes.allocate(static_cast<std::size_t>(claimedSize) + 1)) return std::nullopt;
     std::size_t filled = 0;
     while (filled < readLimit) {
         if (bytes.size() == filled) {

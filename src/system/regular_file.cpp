@@ -36,7 +36,7 @@ bool onRefusedFilesystem(int fd, KernelFiles kernelFiles) {
 
 }  // namespace
 
-Result<UniqueFd, int> openRegularFile(const char* path, KernelFiles kernelFiles) {
+Result<RegularFile, int> openRegularFile(const char* path, KernelFiles kernelFiles) {
     struct stat named {};
     if (::stat(path, &named) != 0) return errno;
     if (!S_ISREG(named.st_mode)) return EINVAL;
@@ -51,7 +51,7 @@ Result<UniqueFd, int> openRegularFile(const char* path, KernelFiles kernelFiles)
     struct stat opened {};
     if (::fstat(file.get(), &opened) != 0) return errno;
     if (!S_ISREG(opened.st_mode) || onRefusedFilesystem(file.get(), kernelFiles)) return EINVAL;
-    return file;
+    return RegularFile{std::move(file), opened.st_size < 0 ? 0 : static_cast<std::uint64_t>(opened.st_size)};
 }
 
 }  // namespace linewatch

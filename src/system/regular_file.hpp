@@ -3,6 +3,8 @@
 // regular file is opened, and neither the open nor a later read may wait.
 #pragma once
 
+#include <cstdint>
+
 #include "result.hpp"
 #include "unique_fd.hpp"
 
@@ -13,6 +15,12 @@ namespace linewatch {
 // say. Sysfs can be let through where a file of it is what is asked for.
 enum class KernelFiles { refused, sysfsAllowed };
 
+// An opened regular file, and its size as the open found it.
+struct RegularFile {
+    UniqueFd fd;
+    std::uint64_t size = 0;
+};
+
 // Opens path read-only and non-blocking (a read that would wait fails with
 // EAGAIN) when it names a regular file, following symbolic links. The type
 // is checked on the name before the open, so that no device, FIFO or
@@ -20,6 +28,6 @@ enum class KernelFiles { refused, sysfsAllowed };
 // descriptor, as the name may have changed in between. The error is an
 // errno value; EINVAL for a file of another type or on a refused
 // filesystem.
-[[nodiscard]] Result<UniqueFd, int> openRegularFile(const char* path, KernelFiles kernelFiles);
+[[nodiscard]] Result<RegularFile, int> openRegularFile(const char* path, KernelFiles kernelFiles);
 
 }  // namespace linewatch

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,16 @@ TEST(ChipNode, SysfsPathUsesTheNodesBaseName) {
     EXPECT_EQ(sysfsDevicePath("/dev/gpiochip0").view(), "/sys/bus/gpio/devices/gpiochip0/dev");
     EXPECT_EQ(sysfsDevicePath("/dev/gpio/gpiochip1").view(), "/sys/bus/gpio/devices/gpiochip1/dev");
     EXPECT_EQ(sysfsDevicePath("gpiochip2").view(), "/sys/bus/gpio/devices/gpiochip2/dev");
+}
+
+// A device's name on the bus is a file name: one of NAME_MAX bytes has its
+// whole path, a longer one none that could be looked up.
+TEST(ChipNode, SysfsPathHoldsAnyFileName) {
+    const std::string longest(NAME_MAX, 'g');
+    const SysfsPathText fits = sysfsDevicePath("/dev/" + longest);
+    EXPECT_FALSE(fits.tooLong());
+    EXPECT_EQ(fits.view(), "/sys/bus/gpio/devices/" + longest + "/dev");
+    EXPECT_TRUE(sysfsDevicePath("/dev/" + longest + "g").tooLong());
 }
 
 TEST(ChipNode, DeviceNumberSplit) {
@@ -81,9 +92,10 @@ protected:
 };
 
 TEST_F(ChipNodeCheck, MissingNodeIsAPathError) {
-    const auto refusal = checkCharacterDevice(PathText(dir_ + "/gpiochip0"));
+    const PathText node(dir_ + "/gpiochip0");
+    const auto refusal = checkCharacterDevice(node);
     ASSERT_TRUE(refusal);
-    EXPECT_EQ(refusal->text().view(), "lstat " + dir_ + "/gpiochip0: no such file or directory");
+    EXPECT_EQ(refusal->text(node.view()).view(), "lstat " + dir_ + "/gpiochip0: no such file or directory");
 }
 
 // A name longer than the kernel takes is refused as the kernel would
@@ -96,7 +108,7 @@ TEST(ChipNode, ANodePathTooLongIsRefusedAsLstatWould) {
     ASSERT_TRUE(path.tooLong());
     const auto refusal = checkCharacterDevice(path);
     ASSERT_TRUE(refusal);
-    const std::string text(refusal->text().view());
+    const std::string text(refusal->text(path.view()).view());
     EXPECT_TRUE(text.starts_with("lstat /dev/null///")) << text.substr(0, 40);
     EXPECT_TRUE(text.ends_with("///: file name too long")) << text.substr(text.size() - 40);
 }
@@ -110,7 +122,7 @@ TEST_F(ChipNodeCheck, ThingsThatAreNotAGpioChipNode) {
     for (const std::string& node : {regular, link, std::string("/dev/null")}) {
         const auto refusal = checkCharacterDevice(PathText(node));
         ASSERT_TRUE(refusal) << node;
-        EXPECT_EQ(refusal->text().view(), "not a character device") << node;
+        EXPECT_EQ(refusal->text(node).view(), "not a character device") << node;
     }
 }
 

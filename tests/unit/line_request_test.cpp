@@ -50,7 +50,7 @@ TEST(LineRequest, ANodeThatIsNoChipIsRefusedUnopened) {
         const testing::ChildEnd end = testing::runInChild([&] {
             auto request = requestLine(chipName, 17, {withPullUp(), withBothEdges(), withEventHandler(ignoreEdge)});
             if (request.ok()) return 1;
-            return request.error().text().view() == "not a character device" ? 0 : 2;
+            return refusalText(request.error(), chipName).view() == "not a character device" ? 0 : 2;
         });
         EXPECT_TRUE(end.finished) << "still requesting after " << end.took.count() << " ms";
         EXPECT_TRUE(end.exitedWith(0)) << "status " << end.status;
@@ -65,7 +65,7 @@ TEST(LineRequest, AMissingNodeIsNamedInTheRefusal) {
     const std::string chipName = "/dev/.." + (root.path() / "gpiochip0").string();
     auto request = requestLine(chipName, 17, {withPullUp(), withBothEdges(), withEventHandler(ignoreEdge)});
     ASSERT_FALSE(request.ok());
-    EXPECT_EQ(request.error().text().view(), "lstat " + chipName + ": no such file or directory");
+    EXPECT_EQ(refusalText(request.error(), chipName).view(), "lstat " + chipName + ": no such file or directory");
 }
 
 }  // namespace

@@ -20,9 +20,9 @@ namespace {
 
 // The error of an open that fails, 0 for one that gives a descriptor.
 int openError(const testing::Path& path, KernelFiles kernelFiles) {
-    Result<UniqueFd, int> opened = openRegularFile(path.c_str(), kernelFiles);
+    Result<RegularFile, int> opened = openRegularFile(path.c_str(), kernelFiles);
     if (!opened.ok()) return opened.error();
-    return opened.value().valid() ? 0 : -1;
+    return opened.value().fd.valid() ? 0 : -1;
 }
 
 // Files of the kernel's own filesystems are regular files by their type, so
@@ -50,6 +50,21 @@ TEST(RegularFile, KernelFilesAreRefusedAndSysfsOnlyWhereAskedFor) {
         EXPECT_EQ(openError(c.path, KernelFiles::refused), c.refusedError) << c.path;
         EXPECT_EQ(openError(c.path, KernelFiles::sysfsAllowed), c.sysfsAllowedError) << c.path;
     }
+}
+
+// The size comes from the descriptor's own look at the file, so that its
+// reader asks no more.
+TEST(RegularFile, GivesTheSizeOfWhatItOpened) {
+    TemporaryDirectory root;
+    const testing::Path plain = root.path() / "plain";
+    ASSERT_TRUE(testing::writeFile(plain, "plain\n"));
+    Result<RegularFile, int> opened = openRegularFile(plain.c_str(), KernelFiles::refused);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    EXPECT_EQ(opened.value().size, 6u);
+    ASSERT_TRUE(testing::writeFile(plain, ""));
+    Result<RegularFile, int> emptied = openRegularFile(plain.c_str(), KernelFiles::refused);
+    ASSERT_TRUE(emptied.ok()) << emptied.error();
+    EXPECT_EQ(emptied.value().size, 0u);
 }
 
 // A FIFO is refused without being opened: opening its read end would
