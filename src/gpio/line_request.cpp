@@ -43,7 +43,8 @@ Result<LineRequest, RequestError> requestLine(std::string_view chipName, std::in
 
     // Deliberately no retry on EINTR here or below: a refused step is
     // reported as it came, never made again.
-    const UniqueFd chip(::open(nodePath.c_str(), O_RDONLY | O_CLOEXEC));
+    // openat, not open, as openRegularFile says.
+    const UniqueFd chip(::openat(AT_FDCWD, nodePath.c_str(), O_RDONLY | O_CLOEXEC));
     if (!chip.valid()) return RequestError::node("open", errno);
     const ConsumerLabel label = consumerLabel(::getpid());
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "retry_interrupted.hpp"
+#include "wall_clock.hpp"
 
 namespace linewatch {
 
@@ -17,7 +18,7 @@ timespec deadlineAfter(timespec start, std::int64_t nanoseconds) {
 
 int sleepMonotonic(std::int64_t nanoseconds) {
     timespec now{};
-    if (::clock_gettime(CLOCK_MONOTONIC, &now) != 0) return errno;
+    if (const int error = readMonotonicClock(now)) return error;
     const timespec deadline = deadlineAfter(now, nanoseconds);
     // clock_nanosleep returns its error instead of setting errno.
     const int result = retryInterrupted([&] {

@@ -45,8 +45,10 @@ Result<RegularFile, int> openRegularFile(const char* path, KernelFiles kernelFil
     // become a FIFO meanwhile, or where another process holds a lease on
     // the file; reads of regular files that answer only when something
     // happens (/proc/kmsg, tracefs's trace_pipe) then fail with EAGAIN.
+    // openat rather than open: musl's open follows an O_CLOEXEC open with
+    // an fcntl for kernels older than any this program runs on.
     UniqueFd file(retryInterrupted(
-        [&] { return ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); }));
+        [&] { return ::openat(AT_FDCWD, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); }));
     if (!file.valid()) return errno;
     struct stat opened {};
     if (::fstat(file.get(), &opened) != 0) return errno;

@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <cerrno>
+
 #include "vdso_function.hpp"
 
 namespace linewatch {
@@ -36,6 +38,15 @@ WallClockReading readWallClock() {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     return {static_cast<std::int64_t>(now.tv_sec), static_cast<std::int32_t>(now.tv_nsec)};
+}
+
+int readMonotonicClock(timespec& now) {
+    if (KernelTimespec kernel{}; vdsoClock != nullptr && vdsoClock(CLOCK_MONOTONIC, &kernel) == 0) {
+        now.tv_sec = static_cast<time_t>(kernel.seconds);
+        now.tv_nsec = static_cast<long>(kernel.nanoseconds);
+        return 0;
+    }
+    return ::clock_gettime(CLOCK_MONOTONIC, &now) == 0 ? 0 : errno;
 }
 
 }  // namespace linewatch

@@ -1,5 +1,7 @@
-// The system's real-time clock.
+// The system's clocks, read in user space where the kernel's vDSO can.
 #pragma once
+
+#include <time.h>
 
 #include "wall_clock_reading.hpp"
 
@@ -11,5 +13,9 @@ namespace linewatch {
 void prepareWallClock();
 
 WallClockReading readWallClock();
+
+// The monotonic clock through the same vDSO function: 0, or the C
+// library's errno where it is asked instead.
+[[nodiscard]] int readMonotonicClock(timespec& now);
 
 }  // namespace linewatch

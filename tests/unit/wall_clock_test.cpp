@@ -1,6 +1,7 @@
 #include "wall_clock.hpp"
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdint>
@@ -31,12 +32,27 @@ void expectRealTimeClock(const char* how) {
     EXPECT_TRUE(between) << how;
 }
 
+// The monotonic reading lies between two of the C library's.
+void expectMonotonicClock(const char* how) {
+    const auto nanoseconds = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
+    timespec before{}, read{}, after{};
+    ASSERT_EQ(::clock_gettime(CLOCK_MONOTONIC, &before), 0);
+    ASSERT_EQ(readMonotonicClock(read), 0) << how;
+    ASSERT_EQ(::clock_gettime(CLOCK_MONOTONIC, &after), 0);
+    ASSERT_GE(read.tv_nsec, 0) << how;
+    ASSERT_LT(read.tv_nsec, 1000000000) << how;
+    EXPECT_LE(nanoseconds(before), nanoseconds(read)) << how;
+    EXPECT_LE(nanoseconds(read), nanoseconds(after)) << how;
+}
+
 // Through the C library before prepareWallClock, through the vDSO (where
 // there is one) after it.
-TEST(WallClock, ReadingIsTheRealTimeClock) {
+TEST(WallClock, ReadingsAreTheirClocks) {
     expectRealTimeClock("not prepared");
+    expectMonotonicClock("not prepared");
     prepareWallClock();
     expectRealTimeClock("prepared");
+    expectMonotonicClock("prepared");
 }
 
 }  // namespace
