@@ -57,7 +57,7 @@ void announceWatch() {
 // come as soon as the line is granted.
 void eventHandler(EdgeEvent event) {
     const WallClockReading now = readWallClock();  // first, so it is the moment of the report
-    printMessage(localEdgeReport(event, now, localZone()).view());
+    printMessage(edgeReport(event, now, localOffsetAt(now.seconds)).view());
 }
 
 int main() {

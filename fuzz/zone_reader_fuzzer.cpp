@@ -29,6 +29,7 @@
 namespace {
 
 using linewatch::LocalTimeType;
+using linewatch::OffsetSpan;
 using linewatch::PosixTzRule;
 using linewatch::Transition;
 using linewatch::YearChanges;
@@ -399,6 +400,11 @@ long plainOffsetAt(const PlainZone& zone, std::int64_t moment) {
 void checkMoment(const Zone& zone, const PlainZone& plain, std::int64_t moment) {
     const std::int32_t offset = zone.offsetAt(moment);
     REQUIRE(offset == plainOffsetAt(plain, moment));
+    // The span of the moment's offset holds it, and its ends have that
+    // offset too.
+    const OffsetSpan span = zone.offsetSpanAt(moment);
+    REQUIRE(span.holds(moment) && span.offset == offset);
+    REQUIRE(plainOffsetAt(plain, span.first) == offset && plainOffsetAt(plain, span.last) == offset);
     bool known = false;
     for (const LocalTimeType& type : zone.types()) known = known || type.offset == offset;
     if (zone.footer()) {

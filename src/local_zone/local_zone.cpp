@@ -99,4 +99,11 @@ const Zone& localZone() {
     return *zone;
 }
 
+std::int32_t localOffsetAt(std::int64_t seconds) {
+    // Empty at first; the local zone is never replaced, so a kept span
+    // always stands for it.
+    thread_local OffsetSpan kept;
+    return kept.holds(seconds) ? kept.offset : localZone().offsetAt(seconds, kept);
+}
+
 }  // namespace linewatch

@@ -48,4 +48,10 @@ inline constexpr std::string_view defaultLocaltimePath = "/etc/localtime";
 // same moment, and never reloaded; afterwards it is only read.
 const Zone& localZone();
 
+// The local zone's offset at a moment (localZone(), loaded at the first
+// call). Each thread keeps the span of moments around its last answer
+// that share its offset, so that a report within it, as all but a few a
+// year are, costs no lookup.
+std::int32_t localOffsetAt(std::int64_t seconds);
+
 }  // namespace linewatch

@@ -6,7 +6,6 @@
 #include "edge_event.hpp"
 #include "fixed_text.hpp"
 #include "span_text.hpp"
-#include "tzif.hpp"
 #include "wall_clock_reading.hpp"
 #include "wall_clock_text.hpp"
 
@@ -28,11 +27,10 @@ EdgeReportLine edgeReportLine(const EdgeEvent& event, std::string_view wallClock
                               std::string_view spanText);
 
 // The whole report of an edge seen at the wall-clock reading now: its
-// line with the wall-clock text in the local time zone, which the caller
-// passes in, and the span text of the kernel's timestamp. Inline, so that
-// the zone costs the edge no more than one argument.
-inline EdgeReportLine localEdgeReport(const EdgeEvent& event, WallClockReading now, const Zone& zone) {
-    return edgeReportLine(event, localWallClockText(now, zone).view(), spanText(event.timestamp).view());
+// line with the wall-clock text at the given UTC offset (the local zone's
+// at that moment) and the span text of the kernel's timestamp.
+inline EdgeReportLine edgeReport(const EdgeEvent& event, WallClockReading now, std::int32_t offsetSeconds) {
+    return edgeReportLine(event, wallClockText(now, offsetSeconds).view(), spanText(event.timestamp).view());
 }
 
 }  // namespace linewatch

@@ -59,12 +59,4 @@ WallClockText wallClockText(WallClockReading reading, std::int32_t offsetSeconds
     return text;
 }
 
-WallClockText localWallClockText(WallClockReading reading, const Zone& zone) {
-    // After a zone file's last transition each thread keeps the footer
-    // rule's current year, so its changes are worked out once a year, not
-    // at every report.
-    thread_local RuleYear footerYear;
-    return wallClockText(reading, zone.offsetAt(reading.seconds, footerYear));
-}
-
 }  // namespace linewatch

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "fixed_text.hpp"
-#include "tzif.hpp"
 #include "wall_clock_reading.hpp"
 
 namespace linewatch {
@@ -26,9 +25,5 @@ using WallClockText = FixedText<64>;
 //   unknown offset).
 // Defined for every 64-bit second count and every offset.
 WallClockText wallClockText(WallClockReading reading, std::int32_t offsetSeconds);
-
-// The same in the local time zone, which the caller has set up and passes
-// in (the program passes localZone(), loaded at its first report).
-WallClockText localWallClockText(WallClockReading reading, const Zone& zone);
 
 }  // namespace linewatch

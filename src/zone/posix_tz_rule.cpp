@@ -91,6 +91,29 @@ std::int32_t PosixTzRule::offsetAt(std::int64_t seconds, RuleYear& year) const {
     return summer ? summerOffset : standardOffset;
 }
 
+OffsetSpan PosixTzRule::offsetSpanAt(std::int64_t seconds) const {
+    if (!hasSummerTime) return {INT64_MIN, INT64_MAX, standardOffset};
+    RuleYear year;
+    const std::int32_t offset = offsetAt(seconds, year);
+    const DaysAndSecond split = splitDays(seconds);
+    const std::int64_t moment = (split.days - year.firstDay) * secondsPerDay + split.second;
+    // Within a year the offset changes only at the year's two changes.
+    std::int64_t low = 0;
+    std::int64_t high = (year.endDay - year.firstDay) * secondsPerDay;
+    if (!year.allYear) {
+        for (const std::int64_t change : {year.start, year.end}) {
+            if (change <= moment && change > low) low = change;
+            if (change > moment && change < high) high = change;
+        }
+    }
+    // The year's ends may lie past the 64-bit range, where a span stops.
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+    if (__builtin_sub_overflow(seconds, moment - low, &first)) first = INT64_MIN;
+    if (__builtin_add_overflow(seconds, high - 1 - moment, &last)) last = INT64_MAX;
+    return {first, last, offset};
+}
+
 YearChanges PosixTzRule::changesIn(std::int32_t year) const {
     // Any 32-bit year's instants fit 64 bits by far.
     const std::int64_t januaryFirst = daysFromCivil({year, 1, 1});

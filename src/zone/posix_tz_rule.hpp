@@ -51,6 +51,17 @@ struct YearChanges {
     friend bool operator==(const YearChanges&, const YearChanges&) = default;
 };
 
+// The moments from `first` to `last`, both included (seconds since
+// 1970-01-01 00:00:00 UTC), over which a zone's offset stays the same. One
+// that a caller keeps answers the moments it holds without a lookup.
+struct OffsetSpan {
+    std::int64_t first = 1;
+    std::int64_t last = 0;  // empty while last is before first
+    std::int32_t offset = 0;
+
+    bool holds(std::int64_t seconds) const { return first <= seconds && seconds <= last; }
+};
+
 struct RuleYear;
 
 struct PosixTzRule {
@@ -72,6 +83,10 @@ struct PosixTzRule {
     // The same, with the moment's year taken from `year` when it holds that
     // year of this rule, and put there otherwise.
     std::int32_t offsetAt(std::int64_t seconds, RuleYear& year) const;
+    // The offset at a moment and the span around it that keeps it, within
+    // the moment's year: between the year's ends and its changes. A span
+    // that would reach past the 64-bit range ends at its end.
+    OffsetSpan offsetSpanAt(std::int64_t seconds) const;
 
     // The two changes of a year (of a rule with summer time). The program
     // never asks, offsetAt() works them out on its own; this is for the

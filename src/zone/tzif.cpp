@@ -58,11 +58,6 @@ std::optional<Zone> Zone::adopt(std::span<const LocalTimeType> types, HeapArray<
 }
 
 std::int32_t Zone::offsetAt(std::int64_t seconds) const {
-    RuleYear footerYear;
-    return offsetAt(seconds, footerYear);
-}
-
-std::int32_t Zone::offsetAt(std::int64_t seconds, RuleYear& footerYear) const {
     const Transition* const after = std::upper_bound(
         transitions_.begin(), transitions_.end(), seconds,
         [](std::int64_t moment, const Transition& transition) { return moment < transition.time; });
@@ -70,10 +65,34 @@ std::int32_t Zone::offsetAt(std::int64_t seconds, RuleYear& footerYear) const {
     // included; the footer only what comes after.
     if (after == transitions_.end() && footer_ &&
         (transitions_.empty() || transitions_[transitions_.size() - 1].time < seconds)) {
-        return footer_->offsetAt(seconds, footerYear);
+        return footer_->offsetAt(seconds);
     }
     if (after == transitions_.begin()) return types_[firstType_].offset;
     return types_[(after - 1)->type].offset;
+}
+
+OffsetSpan Zone::offsetSpanAt(std::int64_t seconds) const {
+    const Transition* const after = std::upper_bound(
+        transitions_.begin(), transitions_.end(), seconds,
+        [](std::int64_t moment, const Transition& transition) { return moment < transition.time; });
+    const bool hasLast = !transitions_.empty();
+    const std::int64_t last = hasLast ? transitions_[transitions_.size() - 1].time : 0;
+    if (after == transitions_.end() && footer_ && (!hasLast || last < seconds)) {
+        OffsetSpan span = footer_->offsetSpanAt(seconds);
+        if (hasLast && span.first <= last) span.first = last + 1;
+        return span;
+    }
+    OffsetSpan span{INT64_MIN, INT64_MAX, types_[firstType_].offset};
+    if (after != transitions_.begin()) {
+        span.first = (after - 1)->time;
+        span.offset = types_[(after - 1)->type].offset;
+    }
+    if (after != transitions_.end()) {
+        span.last = after->time - 1;
+    } else if (footer_) {
+        span.last = last;  // the last transition's own moment: the footer takes over after it
+    }
+    return span;
 }
 
 namespace {

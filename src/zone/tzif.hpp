@@ -56,9 +56,17 @@ public:
     // first transition of a zone with transitions, and always in a zone
     // with neither, the type chosen by typeBeforeFirstTransition() applies.
     std::int32_t offsetAt(std::int64_t seconds) const;
-    // The same, keeping the footer rule's year in `footerYear` for the
-    // next call (PosixTzRule::offsetAt); one per zone.
-    std::int32_t offsetAt(std::int64_t seconds, RuleYear& footerYear) const;
+    // The same offset, and a span of moments around this one that keeps it:
+    // from one transition to the next, or the footer rule's span after the
+    // last. It need not be the longest such span.
+    OffsetSpan offsetSpanAt(std::int64_t seconds) const;
+    // The same offset, from `kept` where it holds the moment, and otherwise
+    // from offsetSpanAt, whose span is then kept for the next call. A kept
+    // span stands for the zone it came from: one per zone.
+    std::int32_t offsetAt(std::int64_t seconds, OffsetSpan& kept) const {
+        if (!kept.holds(seconds)) kept = offsetSpanAt(seconds);
+        return kept.offset;
+    }
 
     // Type 0 unless a transition uses type 0 (then type 0 may well be a
     // later one, not the zone's earliest). In that case: when the first

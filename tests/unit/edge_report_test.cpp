@@ -52,13 +52,11 @@ TEST(EdgeReport, OnlyKindTwoIsFalling) {
     for (const auto& c : cases) EXPECT_EQ(edgeName(c.kind), c.name) << c.kind;
 }
 
-// The line the program prints: the reading's time in the zone passed in,
+// The line the program prints: the reading's time at the offset passed in,
 // and the span of the kernel's timestamp, not of the reading.
-TEST(EdgeReport, LocalReportTakesTheReadingInTheZoneAndTheKernelsSpan) {
-    const std::optional<Zone> plusOne = Zone::create(std::vector<LocalTimeType>{{3600, false}}, {});
-    ASSERT_TRUE(plusOne);
+TEST(EdgeReport, ReportTakesTheReadingAtTheOffsetAndTheKernelsSpan) {
     const EdgeEvent event{17, 3'723'456'789'012, fallingEdge, 12, 7};
-    EXPECT_EQ(localEdgeReport(event, {1583062496, 500'000'000}, *plusOne).view(),
+    EXPECT_EQ(edgeReport(event, {1583062496, 500'000'000}, 3600).view(),
               std::string_view("event: #12(7) 17 falling 2020-03-01T12:34:56.5+01:00 (1h2m3.456789012s)\n"));
 }
 

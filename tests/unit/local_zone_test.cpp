@@ -405,6 +405,40 @@ int localZoneIsLoadedOnceForAllThreads() {
     return 0;
 }
 
+// localOffsetAt, which keeps a span per thread, answers as the local zone
+// does, moment after moment across its changes, forward and back, on
+// every thread: a zone whose table covers 2026 and whose footer gives
+// Central European time after it.
+int localOffsetsAreTheZones() {
+    TemporaryDirectory root;
+    const testing::Path zonePath = root.path() / "Central";
+    TzifFile file = TzifFile::of('2', {{3600, 0, 0}, {7200, 1, 4}}, {{1774746000, 1}, {1792890000, 0}});
+    file.block32.abbreviations = file.block64.abbreviations = std::string("CET\0CEST\0", 9);
+    file.footer = "\nCET-1CEST,M3.5.0,M10.5.0/3\n";
+    writeFile(zonePath, tzifBytes(file));
+    if (::setenv("TZ", pathFromZoneDirectory(zonePath).c_str(), 1) != 0) return 10;
+
+    constexpr std::int64_t start2025 = 1735689600;
+    constexpr std::int64_t hours = 3 * 366 * 24;
+    const auto askAll = [](int& failures) {
+        for (std::int64_t hour = 0; hour < hours; ++hour) {
+            const std::int64_t moment = start2025 + hour * 3600 + (hour % 7 == 0 ? 3599 : 0);
+            if (localOffsetAt(moment) != localZone().offsetAt(moment)) ++failures;
+        }
+        for (std::int64_t hour = hours; hour-- > 0;) {
+            const std::int64_t moment = start2025 + hour * 3600;
+            if (localOffsetAt(moment) != localZone().offsetAt(moment)) ++failures;
+        }
+    };
+    int mainFailures = 0;
+    askAll(mainFailures);
+    if (mainFailures != 0 || localZone().offsetAt(1782907200) != 7200) return 11;
+    int otherFailures = 0;
+    testing::Thread other([&] { askAll(otherFailures); });
+    other.join();
+    return otherFailures == 0 ? 0 : 12;
+}
+
 int absoluteTzIsUtc() {
     TemporaryDirectory root;
     const testing::Path zonePath = root.path() / "Plus5";
@@ -420,6 +454,14 @@ TEST(LocalZoneInOwnProcess, IsLoadedOnceForAllThreadsAndNeverAgain) {
     }
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(::_exit(localZoneIsLoadedOnceForAllThreads()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(LocalZoneInOwnProcess, OffsetsKeptPerThreadAreTheZones) {
+    if (!testing::isDirectory(defaultZoneDirectories[0])) {
+        GTEST_SKIP() << "no " << defaultZoneDirectories[0] << " to name a file through";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(::_exit(localOffsetsAreTheZones()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(LocalZoneInOwnProcess, AbsolutePathInTzGivesUtc) {

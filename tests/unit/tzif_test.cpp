@@ -153,6 +153,90 @@ TEST(Tzif, FollowsTheFooterAtEveryMomentWithoutTransitions) {
     EXPECT_EQ(zone->offsetAt(int64Min), 3600);
 }
 
+// The moments at which a zone may change its offset: its transitions and,
+// for its footer, the two changes of each year from 1890 to 2110.
+std::vector<std::int64_t> changeInstants(const Zone& zone) {
+    std::vector<std::int64_t> instants;
+    for (const Transition& transition : zone.transitions()) instants.push_back(transition.time);
+    if (zone.footer() && zone.footer()->hasSummerTime) {
+        for (std::int32_t year = 1890; year <= 2110; ++year) {
+            const YearChanges changes = zone.footer()->changesIn(year);
+            instants.push_back(changes.start);
+            instants.push_back(changes.end);
+        }
+    }
+    return instants;
+}
+
+// A span that a zone gives for a moment holds that moment and no moment of
+// another offset: its ends have its offset, and so does every change
+// instant inside it, and the moment before each.
+void expectSpansKeepTheirOffset(const Zone& zone, const std::vector<std::int64_t>& moments) {
+    const std::vector<std::int64_t> instants = changeInstants(zone);
+    for (const std::int64_t moment : moments) {
+        const OffsetSpan span = zone.offsetSpanAt(moment);
+        ASSERT_TRUE(span.holds(moment)) << moment << ": " << span.first << " to " << span.last;
+        ASSERT_EQ(span.offset, zone.offsetAt(moment)) << moment;
+        EXPECT_EQ(zone.offsetAt(span.first), span.offset) << moment << " from " << span.first;
+        EXPECT_EQ(zone.offsetAt(span.last), span.offset) << moment << " to " << span.last;
+        for (const std::int64_t instant : instants) {
+            if (instant <= span.first || instant > span.last) continue;
+            EXPECT_EQ(zone.offsetAt(instant), span.offset) << moment << ": a change at " << instant;
+            EXPECT_EQ(zone.offsetAt(instant - 1), span.offset) << moment << ": a change at " << instant;
+        }
+    }
+}
+
+// Spans of a table, of a footer after it (summer time in either half of
+// the year, or all year) and of a footer alone, at moments next to every
+// change and at the ends of the range.
+TEST(Tzif, SpansKeepTheirOffset) {
+    const struct {
+        const char* what;
+        TzifFile file;
+        std::string footer;
+    } cases[] = {
+        {"a table alone", berlinLike('2'), "\n\n"},
+        {"a table, then Central European time", berlinLike('2'), centralFooter},
+        {"a table, then a rule without summer time", berlinLike('2'), "\nXST-5\n"},
+        {"southern summer time alone", TzifFile::of('2', {{36000, 0, 0}}, {}), "\nAEST-10AEDT,M10.1.0,M4.1.0/3\n"},
+        {"summer time all year", TzifFile::of('2', {{-18000, 0, 0}}, {}), "\nEST5EDT,0/0,J365/25\n"},
+        {"one type, no footer", TzifFile::of('2', {{3600, 0, 0}}, {}), "\n\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TzifFile file = c.file;
+        file.footer = c.footer;
+        const std::optional<Zone> zone = parse(file);
+        ASSERT_TRUE(zone);
+        std::vector<std::int64_t> moments = {int64Min, int64Min + 1, int64Max - 1, int64Max, 0, summer2040, winter2040};
+        for (const std::int64_t instant : changeInstants(*zone)) {
+            for (const std::int64_t near : {instant - 1, instant, instant + 1}) moments.push_back(near);
+        }
+        expectSpansKeepTheirOffset(*zone, moments);
+    }
+}
+
+// A span kept from one answer serves the next moments it holds, and a
+// moment outside it brings a new one: moment after moment across years and
+// changes, forward and back, the answers are the zone's own.
+TEST(Tzif, KeptSpanAnswersAsTheZone) {
+    TzifFile file = berlinLike('2');
+    file.footer = centralFooter;
+    const std::optional<Zone> zone = parse(file);
+    ASSERT_TRUE(zone);
+    OffsetSpan kept;
+    for (const std::int64_t step : {3600, -3600}) {
+        const std::int64_t first = step > 0 ? summer2040 - 400 * 86400 : summer2040 + 400 * 86400;
+        for (std::int64_t moment = first; moment != first + 800 * 24 * step; moment += step) {
+            ASSERT_EQ(zone->offsetAt(moment, kept), zone->offsetAt(moment)) << moment;
+        }
+    }
+    for (const std::int64_t moment : {int64Max, std::int64_t{-1680483600}, std::int64_t{-1680483599}, int64Min, summer2040}) {
+        ASSERT_EQ(zone->offsetAt(moment, kept), zone->offsetAt(moment)) << moment;
+    }
+}
+
 TEST(Tzif, VersionOneHasNoFooter) {
     // Rule text after the only block of version 1 is not read.
     std::vector<std::uint8_t> bytes = tzifBytes(berlinLike('\0'));

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "test_thread.hpp"
+#include "tzif.hpp"
 #include "tzif_builder.hpp"
 
 namespace linewatch {
@@ -114,8 +115,8 @@ TEST(WallClockText, LengthStaysWithinTwentyToThirtyFiveBytesForFourDigitYears) {
 
 // A zone whose table ends in 1916 and whose footer gives Central European
 // time since: the texts follow the footer from year to year, back and forth,
-// on each thread (each keeps its own year of the footer).
-TEST(LocalWallClockText, FollowsTheFooterAcrossYearsOnEveryThread) {
+// on each thread, each keeping its own span as the program does.
+TEST(WallClockTextWithKeptSpan, FollowsTheFooterAcrossYearsOnEveryThread) {
     testing::TzifFile file = testing::TzifFile::of('2', {{3208, 0, 0}, {3600, 0, 4}}, {{-2422054408, 1}});
     file.block64.abbreviations = file.block32.abbreviations = std::string("LMT\0CET\0", 8);
     file.footer = "\nCET-1CEST,M3.5.0,M10.5.0/3\n";
@@ -133,8 +134,9 @@ TEST(LocalWallClockText, FollowsTheFooterAcrossYearsOnEveryThread) {
         {-2422054409, "1893-03-31T23:59:59+00:53"},
     };
     const auto readAll = [&](const char* thread) {
+        OffsetSpan kept;
         for (const auto& reading : readings) {
-            EXPECT_EQ(localWallClockText({reading.seconds, 0}, *zone).view(), reading.text)
+            EXPECT_EQ(wallClockText({reading.seconds, 0}, zone->offsetAt(reading.seconds, kept)).view(), reading.text)
                 << reading.seconds << " on the " << thread << " thread";
         }
     };

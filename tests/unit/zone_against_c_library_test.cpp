@@ -155,13 +155,13 @@ bool compareFile(const testing::Path& file, Tally& tally) {
     if (!zone) return false;
     const CLibraryZone cLibrary(file);
     ++tally.files;
-    // One kept footer year for the file, as the wall-clock text keeps it,
+    // One kept span for the file, as the program keeps it for its zone,
     // asked in no order of time.
-    RuleYear footerYear;
+    OffsetSpan kept;
     for (const std::int64_t moment : momentsToCompare(*zone, static_cast<std::uint64_t>(tally.files))) {
         if (!bothRulesApply(*zone, moment)) continue;
         ++tally.moments;
-        const std::int32_t ours = zone->offsetAt(moment, footerYear);
+        const std::int32_t ours = zone->offsetAt(moment, kept);
         const std::optional<std::int64_t> theirs = cLibrary.offsetAt(moment);
         if (!theirs || *theirs != ours) tally.mismatch(file, moment, ours, theirs);
     }
