@@ -8,7 +8,6 @@
 #include "edge_report.hpp"
 #include "line_request.hpp"
 #include "local_zone.hpp"
-#include "malloc_arena.hpp"
 #include "monotonic_sleep.hpp"
 #include "process_setup.hpp"
 #include "wall_clock.hpp"
@@ -62,10 +61,6 @@ void eventHandler(EdgeEvent event) {
 
 int main() {
     prepareProcess();
-    // Edges may come as soon as the line is granted, and the kernel keeps
-    // only a few of them while the first report is made; it should not
-    // also set up a heap for the event thread.
-    useOneMallocArena();
     prepareWallClock();
 
     auto request = requestLine(chipName, watchedOffset,

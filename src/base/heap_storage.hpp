@@ -1,13 +1,18 @@
-// Memory from the C library's heap, owned and given back by one object, for
-// the few things whose size is known only at run time. An allocation that
-// fails is an empty object the caller must look at, never an exception: the
-// program is built without them, and new would bring the C++ library's
+// Memory for the few things whose size is known only at run time, mapped
+// from the kernel and given back by the one object that owns it. The
+// program makes three such allocations in all (the event thread's state,
+// the zone file's bytes and its transitions), so it needs no allocator of
+// the C library's: musl's is more code than the rest of the C library the
+// program uses, and sets up a heap at the first call. An allocation that
+// fails is an empty object the caller must look at, never an exception:
+// the program is built without them, and new would bring the C++ library's
 // operator new into the executable.
 #pragma once
 
+#include <sys/mman.h>
+
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <span>
@@ -22,12 +27,19 @@ namespace linewatch {
 inline bool (*allocationSeam)() = nullptr;
 #endif
 
-// Every allocation of the program, through one place.
+// Every allocation of the program, through one place: zero-filled pages of
+// its own, which heapRelease gives back whole. nullptr when there is no
+// room (an address-space limit, say).
 inline void* heapAllocate(std::size_t bytes) {
 #ifdef LINEWATCH_ALLOCATION_SEAM
     if (allocationSeam != nullptr && !allocationSeam()) return nullptr;
 #endif
-    return std::malloc(bytes);
+    void* const memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return memory == MAP_FAILED ? nullptr : memory;
+}
+// memory and bytes as heapAllocate took and gave them; nullptr is nothing.
+inline void heapRelease(void* memory, std::size_t bytes) {
+    if (memory != nullptr) ::munmap(memory, bytes);
 }
 
 // count elements of a plain type, left as the allocator gives them.
@@ -38,31 +50,35 @@ class HeapArray {
 public:
     HeapArray() = default;
     HeapArray(HeapArray&& other) noexcept
-        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+        : data_(std::exchange(other.data_, nullptr)),
+          size_(std::exchange(other.size_, 0)),
+          capacity_(std::exchange(other.capacity_, 0)) {}
     HeapArray& operator=(HeapArray&& other) noexcept {
         if (this != &other) {
-            std::free(data_);
+            heapRelease(data_, capacity_ * sizeof(T));
             data_ = std::exchange(other.data_, nullptr);
             size_ = std::exchange(other.size_, 0);
+            capacity_ = std::exchange(other.capacity_, 0);
         }
         return *this;
     }
     HeapArray(const HeapArray&) = delete;
     HeapArray& operator=(const HeapArray&) = delete;
-    ~HeapArray() { std::free(data_); }
+    ~HeapArray() { heapRelease(data_, capacity_ * sizeof(T)); }
 
-    // An array of count elements, or false when the heap has no room (or
-    // the byte count would overflow). No allocation is made for 0.
+    // An array of count elements, or false when there is no room (or the
+    // byte count would overflow). No allocation is made for 0.
     [[nodiscard]] bool allocate(std::size_t count) {
         if (count > SIZE_MAX / sizeof(T)) return false;
         T* const fresh = count == 0 ? nullptr : static_cast<T*>(heapAllocate(count * sizeof(T)));
         if (count != 0 && fresh == nullptr) return false;
-        std::free(data_);
+        heapRelease(data_, capacity_ * sizeof(T));
         data_ = fresh;
         size_ = count;
+        capacity_ = count;
         return true;
     }
-    // A copy of elements, or false when the heap has no room.
+    // A copy of elements, or false when there is no room.
     [[nodiscard]] bool assign(std::span<const T> elements) {
         if (!allocate(elements.size())) return false;
         if (size_ != 0) std::memcpy(data_, elements.data(), size_ * sizeof(T));
@@ -90,6 +106,7 @@ public:
 private:
     T* data_ = nullptr;
     std::size_t size_ = 0;
+    std::size_t capacity_ = 0;  // the elements allocated
 };
 
 // One object of T on the heap, built in place and destroyed with its owner.
@@ -109,9 +126,9 @@ public:
     HeapObject& operator=(const HeapObject&) = delete;
     ~HeapObject() { reset(); }
 
-    // A value-initialized T, or an empty object when the heap has no room.
+    // A value-initialized T, or an empty object when there is no room.
     [[nodiscard]] static HeapObject make() {
-        static_assert(alignof(T) <= alignof(std::max_align_t), "malloc's alignment must do");
+        static_assert(alignof(T) <= alignof(std::max_align_t), "a page's alignment must do");
         HeapObject made;
         if (void* const memory = heapAllocate(sizeof(T))) made.object_ = ::new (memory) T();
         return made;
@@ -120,7 +137,7 @@ public:
     void reset() {
         if (object_ == nullptr) return;
         object_->~T();
-        std::free(std::exchange(object_, nullptr));
+        heapRelease(std::exchange(object_, nullptr), sizeof(T));
     }
 
     explicit operator bool() const { return object_ != nullptr; }

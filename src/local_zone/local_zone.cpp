@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 #include "path_text.hpp"
 #include "regular_file.hpp"
@@ -86,10 +87,14 @@ namespace {
 // the 32-bit ARM build that runs from ARMv6 on is, libstdc++ guards it
 // with a mutex and a condition variable: some 12 KiB more executable.)
 pthread_once_t zoneOnce = PTHREAD_ONCE_INIT;
-std::optional<Zone> zone;
+// Built in place and never destroyed: it lasts as long as the process, and
+// a static with a destructor would register an exit handler, which musl
+// keeps in memory from an allocator.
+alignas(Zone) unsigned char zoneStorage[sizeof(Zone)];
+const Zone* zone = nullptr;
 
 void setUpZone() {
-    zone.emplace(loadZone(std::getenv("TZ"), defaultZoneDirectories, defaultLocaltimePath));
+    zone = ::new (zoneStorage) Zone(loadZone(std::getenv("TZ"), defaultZoneDirectories, defaultLocaltimePath));
 }
 
 }  // namespace

@@ -318,14 +318,11 @@ TEST_F(LoadZoneTest, NoMemoryForTheZoneGivesUtc) {
         // does not keep the limit (qemu-user) gives it.
         void* const beyond = ::mmap(nullptr, 2 << 20, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (beyond != MAP_FAILED) return limitNotKept;
-        // Whatever the limit leaves is taken, in blocks the allocator
-        // serves from its heap, and so is what earlier tests left free
-        // there.
-        const std::uint64_t blocks = used / 4096 + 1024;
+        // Whatever the limit leaves is taken, a page at a time.
+        const std::uint64_t pageCount = used / 4096 + 1024;
         bool refused = false;
-        for (std::uint64_t i = 0; i < blocks && !refused; ++i) {
-            void* volatile block = std::malloc(4096);  // volatile: kept, not assumed to succeed
-            refused = block == nullptr;
+        for (std::uint64_t i = 0; i < pageCount && !refused; ++i) {
+            refused = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) == MAP_FAILED;
         }
         if (!refused) return 2;
         return offsetFor("Big") == 0 ? 0 : 1;
