@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <span>
 
 #include "regular_file.hpp"
 
@@ -36,34 +37,38 @@ bool sysfsTextNames(std::string_view sysfsBytes, DeviceNumber number) {
     return sysfsBytes == deviceNumberText(number).view();
 }
 
+namespace {
+
+// The bytes of the GPIO bus's dev file for a node's base name, or 0 when it
+// cannot be read. The kernel's own sysfs answers at once; anything else
+// under that name (a made-up /sys) must not make the request wait either.
+std::size_t readSysfsDeviceNumber(std::string_view nodePath, std::span<char> bytes) {
+    const SysfsPathText sysfsPath = sysfsDevicePath(nodePath);
+    if (sysfsPath.tooLong()) return 0;
+    Result<RegularFile, int> sysfsFile = openRegularFile(sysfsPath.c_str(), KernelFiles::sysfsAllowed);
+    if (!sysfsFile.ok()) return 0;
+    const ssize_t length = ::read(sysfsFile.value().fd.get(), bytes.data(), bytes.size());
+    return length < 1 ? 0 : static_cast<std::size_t>(length);
+}
+
+}  // namespace
+
 std::optional<RequestError> checkCharacterDevice(const PathText& nodePath) {
-    const auto notCharacterDevice = RequestError::facility(RequestError::Finding::notCharacterDevice);
     if (nodePath.tooLong()) return RequestError::node("lstat", ENAMETOOLONG);
+
+    // The GPIO bus must list this chip; another kind of character device
+    // under the same name is refused. Its entry is read first, so that the
+    // node is looked at once, after it: the number compared is the node's
+    // as of now.
+    char sysfsBytes[16];
+    const std::size_t sysfsLength = readSysfsDeviceNumber(nodePath.view(), sysfsBytes);
 
     struct stat node {};
     if (::lstat(nodePath.c_str(), &node) != 0) return RequestError::node("lstat", errno);
-    if (!S_ISCHR(node.st_mode)) return notCharacterDevice;
-
-    // The GPIO bus must list this chip; another kind of character device
-    // under the same name is refused.
-    const SysfsPathText sysfsPath = sysfsDevicePath(nodePath.view());
-    if (sysfsPath.tooLong()) return notCharacterDevice;
-    char sysfsBytes[16];
-    ssize_t sysfsLength = -1;
-    {
-        // The kernel's own sysfs answers at once; anything else under that
-        // name (a made-up /sys) must not make the request wait either. A
-        // file that cannot be read fails its open.
-        Result<RegularFile, int> sysfsFile = openRegularFile(sysfsPath.c_str(), KernelFiles::sysfsAllowed);
-        if (!sysfsFile.ok()) return notCharacterDevice;
-        sysfsLength = ::read(sysfsFile.value().fd.get(), sysfsBytes, sizeof sysfsBytes);
+    const std::string_view sysfsText(sysfsBytes, sysfsLength);
+    if (!S_ISCHR(node.st_mode) || !sysfsTextNames(sysfsText, splitDeviceNumber(node.st_rdev))) {
+        return RequestError::facility(RequestError::Finding::notCharacterDevice);
     }
-    if (sysfsLength < 1) return notCharacterDevice;
-
-    // Looked at again, so the number compared is the node's as of now.
-    if (::lstat(nodePath.c_str(), &node) != 0) return RequestError::system(errno);
-    const std::string_view sysfsText(sysfsBytes, static_cast<std::size_t>(sysfsLength));
-    if (!sysfsTextNames(sysfsText, splitDeviceNumber(node.st_rdev))) return notCharacterDevice;
     return std::nullopt;
 }
 

@@ -4,9 +4,14 @@
 #include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
+#include <sys/auxv.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <new>
+#include <utility>
 
 #include "console.hpp"
 #include "event_loop_seam.hpp"
@@ -59,9 +64,25 @@ struct EventThread::Shared {
 
 namespace {
 
-// Room for the handler's rendering and the first-use zone set-up; far more
-// than either needs.
+// The thread's stack: room for the handler's rendering and the first-use
+// zone set-up, whose frames take some 15 KiB on 32-bit ARM and aarch64
+// (-fstack-usage), four times over; a sanitizer's frames are several times
+// a plain build's.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr std::size_t eventThreadStack = 256 * 1024;
+#else
+constexpr std::size_t eventThreadStack = 64 * 1024;
+#endif
+// Above the stack, in the same mapping: the state the thread shares with
+// its owner, at a cache line of its own.
+constexpr std::size_t sharedRoom = (sizeof(EventThread::Shared) + 63) / 64 * 64;
+
+// The kernel's page, the guard's size; the C library's constant can be
+// smaller than the page a 16 KiB kernel maps for 32-bit programs.
+std::size_t pageSize() {
+    const unsigned long page = ::getauxval(AT_PAGESZ);
+    return page != 0 ? page : static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
 
 constexpr std::size_t v2Size = recordSize(LineInterface::v2);
 constexpr std::size_t v1Size = recordSize(LineInterface::v1);
@@ -200,14 +221,22 @@ int installWakeHandler() {
 
 }  // namespace
 
-EventThread::EventThread(HeapObject<Shared> shared) : shared_(std::move(shared)) {}
-EventThread::EventThread(EventThread&&) noexcept = default;
+EventThread::EventThread(HeapArray<std::byte> memory, Shared* shared)
+    : memory_(std::move(memory)), shared_(shared) {}
+EventThread::EventThread(EventThread&& other) noexcept
+    : memory_(std::move(other.memory_)), shared_(std::exchange(other.shared_, nullptr)) {}
 EventThread::~EventThread() { stop(); }
 
 Result<EventThread, int> EventThread::start(int lineFd, LineInterface interface,
                                             std::int32_t lineOffset, EdgeHandler handler) {
-    HeapObject<Shared> shared = HeapObject<Shared>::make();
-    if (!shared) return ENOMEM;
+    // One mapping holds the thread's guard page, its stack and, above the
+    // stack, what it shares with its owner, so that the C library maps
+    // nothing for the thread: the owner unmaps it all after the join.
+    const std::size_t page = pageSize();
+    HeapArray<std::byte> memory;
+    if (!memory.allocate(page + eventThreadStack + sharedRoom)) return ENOMEM;
+    std::byte* const stack = memory.data() + page;
+    Shared* const shared = ::new (stack + eventThreadStack) Shared();
     shared->lineFd = lineFd;
     shared->interface = interface;
     shared->lineOffset = lineOffset;
@@ -220,18 +249,20 @@ Result<EventThread, int> EventThread::start(int lineFd, LineInterface interface,
     if ((flags & O_NONBLOCK) != 0 && ::fcntl(lineFd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
 
     if (const int error = installWakeHandler()) return error;
+    // A stack that overflows faults on the guard instead of writing below.
+    if (::mprotect(memory.data(), page, PROT_NONE) != 0) return errno;
 
     pthread_attr_t attributes;
     if (const int error = ::pthread_attr_init(&attributes)) return error;
-    int error = ::pthread_attr_setstacksize(&attributes, eventThreadStack);
-    if (error == 0) error = ::pthread_create(&shared->thread, &attributes, runEventThread, shared.get());
+    int error = ::pthread_attr_setstack(&attributes, stack, eventThreadStack);
+    if (error == 0) error = ::pthread_create(&shared->thread, &attributes, runEventThread, shared);
     ::pthread_attr_destroy(&attributes);
     if (error != 0) return error;
-    return EventThread(std::move(shared));
+    return EventThread(std::move(memory), shared);
 }
 
 void EventThread::stop() {
-    if (!shared_) return;
+    if (shared_ == nullptr) return;
     // A thread that waits for a record ends at once; a handler call that
     // runs finishes, and the thread then ends at its next wait. A thread
     // that has already ended is only joined. The signal is sent after the
@@ -239,7 +270,8 @@ void EventThread::stop() {
     shared_->stopping.set();
     ::pthread_kill(shared_->thread, wakeSignal);
     ::pthread_join(shared_->thread, nullptr);
-    shared_.reset();
+    shared_ = nullptr;
+    memory_ = HeapArray<std::byte>();  // the thread's stack, now unused
 }
 
 }  // namespace linewatch

@@ -2,6 +2,7 @@
 // the handler, one record per call, in the kernel's order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "edge_event.hpp"
@@ -15,7 +16,8 @@ class EventThread {
 public:
     // Starts delivery from lineFd (which stays owned by the caller and must
     // outlive the thread). The error is an errno value; ENOMEM when there
-    // is no memory for what the thread shares with its owner.
+    // is no memory for the thread's stack and what it shares with its
+    // owner.
     [[nodiscard]] static Result<EventThread, int> start(int lineFd, LineInterface interface,
                                                         std::int32_t lineOffset, EdgeHandler handler);
 
@@ -31,8 +33,10 @@ public:
     struct Shared;  // what the thread and its owner share, until the join
 
 private:
-    explicit EventThread(HeapObject<Shared> shared);
-    HeapObject<Shared> shared_;
+    EventThread(HeapArray<std::byte> memory, Shared* shared);
+    HeapArray<std::byte> memory_;  // the thread's guard page, its stack and Shared
+    Shared* shared_ = nullptr;     // in memory_; null once stopped
+
 };
 
 }  // namespace linewatch
