@@ -66,10 +66,11 @@ namespace {
 
 // The thread's stack: room for the handler's rendering and the first-use
 // zone set-up, whose frames take some 15 KiB on 32-bit ARM and aarch64
-// (-fstack-usage), four times over; a sanitizer's frames are several times
-// a plain build's.
+// (-fstack-usage), four times over. The sanitizers' frames are several
+// times a plain build's, and ThreadSanitizer keeps its own state for the
+// thread on a given stack (it asks for some 900 KiB).
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr std::size_t eventThreadStack = 256 * 1024;
+constexpr std::size_t eventThreadStack = 2 * 1024 * 1024;
 #else
 constexpr std::size_t eventThreadStack = 64 * 1024;
 #endif
