@@ -136,6 +136,28 @@ def syscall_counts(summary):
     return counts
 
 
+def startup_calls(trace):
+    """The system calls strace -f wrote, one a line, each counted once: a
+    call that another thread's line cut into is written again where it
+    resumes, and signals and exits are no calls."""
+    calls = 0
+    for line in trace.splitlines():
+        match = re.match(r"^\d+\s+(<\.\.\. )?(\w+)", line)
+        if match and not match.group(1):
+            calls += 1
+    if calls == 0:
+        raise Broken(f"no system calls in the start-up trace {trace[:200]!r}")
+    return calls
+
+
+def page_faults(stat):
+    """Minor and major page faults of a process from its /proc/PID/stat."""
+    fields = stat.rpartition(")")[2].split()
+    if len(fields) < 10:
+        raise Broken(f"no page faults in {stat!r}")
+    return int(fields[7]) + int(fields[9])
+
+
 def read_marks(path):
     """[(user, kernel)] of the plugin's marks in order."""
     marks = []
@@ -190,6 +212,8 @@ class Evidence:
             raise Broken(f"{name} reported no edge while traced")
         self.syscall_edges = edges
         self.syscalls = syscall_counts(text_of(kept, name + ".strace"))
+        self.startup_calls = startup_calls(text_of(kept, name + ".startup-trace"))
+        self.startup_faults = page_faults(text_of(kept, name + ".startup-stat"))
 
     def syscalls_per_edge(self):
         """All calls per edge, and the text of a cell: that figure, then each
@@ -401,6 +425,12 @@ class Board:
         traced = first.evidence[names[0]]
         self.add("syscalls", f"System calls per edge under strace ({traced.syscall_edges} edges "
                  f"{interval_text(int(first.config['COUNT_SYSCALL_INTERVAL_US']))})", cells, per_boot)
+        self.add_spread("startup-calls", "System calls from the exec until the line is held and the program waits"
+                        " (strace -f, the exec's own included)",
+                        {name: [boot.evidence[name].startup_calls for boot in boots] for name in names}, per_boot)
+        self.add_spread("startup-faults", "Page faults from the exec until the line is held and the program waits"
+                        " (minor and major, of all its threads)",
+                        {name: [boot.evidence[name].startup_faults for boot in boots] for name in names}, per_boot)
         loss_edges = int(first.config["COUNT_LOSS_EDGES"])
         for interval in first.config["COUNT_LOSS_INTERVALS"].split():
             cells = {}
@@ -478,6 +508,8 @@ def summary(boards):
     rows += [(f"of which user space, {across}", [cell("edge-user", name) for name, _ in peers]),
              (f"Start-up until the line is held, user space, {across}", [cell("startup-user", name) for name, _ in peers]),
              (f"System calls per edge, {across}", [cell("syscalls", name) for name, _ in peers]),
+             (f"System calls from the exec until the line is held, {across}",
+              [cell("startup-calls", name) for name, _ in peers]),
              (f"Bytes on the board (executable, libraries, loader), {across}", [cell("bytes", name) for name, _ in peers]),
              (f"Resident memory after the bursts, {across}", [cell("rss", name) for name, _ in peers])]
     lines = ["| linewatch ÷ | " + " | ".join(title for _, title in peers) + " |",
@@ -547,6 +579,10 @@ def main():
         f" report's one-time work is not counted), over {config['COUNT_SYSCALL_EDGES']} edges, divided by the"
         " edges it reported; each call that comes at least once in ten edges is listed per edge. A program"
         " that holds its lines in a buffer writes them later.",
+        "Start-up's system calls and page faults: two fresh starts of their own, until the line is held and a"
+        f" quiet spell of {config['COUNT_START_MS']} ms has passed: one under strace -f, whose calls from the"
+        " exec on are counted, each once, the last waiting ones included (the program is then killed); one"
+        " without it, whose minor and major faults /proc/PID/stat gives, of all its threads.",
         f"Edges lost: a burst of {config['COUNT_LOSS_EDGES']} edges with the program running since its start;"
         " its lines of the burst are counted after further edges have flushed any buffer. The kernel keeps 16"
         " events; gpiomon's carry no numbers.",

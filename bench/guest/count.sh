@@ -23,7 +23,9 @@
 # had its windows, each is started once more for its system calls: after
 # two edges (so the first report's one-time work is not among them)
 # strace -f -c counts them over COUNT_SYSCALL_EDGES edges
-# COUNT_SYSCALL_INTERVAL_US apart; that run is counted by no window.
+# COUNT_SYSCALL_INTERVAL_US apart; and it is started twice more for the
+# system calls and page faults of its start (startup_program). Those runs
+# are counted by no window.
 # The marks, the edges and the quiet spells are the work of one helper that
 # runs all along (bench-probe serve), so that a window starts no process
 # but the program: the helper writes the pull file as toggle-line does,
@@ -59,6 +61,8 @@
 #   syscalls "t=<monotonic ns before the edges> since=<after them>" and
 #            the fence's result; syscalls.out its output; strace the
 #            table strace -c wrote
+#   startup-trace  strace -f's calls of a start; startup-stat the
+#            /proc/PID/stat of another start
 # Before the counted windows the kernel's random generator gets a fixed
 # seed (bench-probe seed-random; why: bench/count/boot.sh, with the boot's
 # other settings that make it repeat). Then every program runs once
@@ -275,6 +279,45 @@ trace_program() {  # trace_program NAME
     keep_gz "$name.syscalls.out" "$OUT"
 }
 
+# The system calls and page faults of the program NAME from its exec until
+# it holds the line and waits: a start under strace -f, which writes each
+# call (the exec's own first) and is killed once the line is held and a
+# quiet spell has passed, so that a call still waiting is written
+# unfinished; then a start without it, whose faults, minor and major, of
+# all its threads, /proc/PID/stat gives at the same point.
+startup_program() {  # startup_program NAME
+    local name=$1 command traced
+    echo "@@@ progress the system calls and page faults of $name's start"
+    eval "command=\$COMMAND_$name"
+    : > "$OUT"
+    : > /tmp/count.err
+    echo "$TOGGLE_RELEASE" > "$PULL17"
+    rm -f /tmp/strace.log
+    # shellcheck disable=SC2086
+    /usr/bin/strace -f -o /tmp/strace.log $command >> "$OUT" 2>> /tmp/count.err 7>&- 8<&- &
+    PID=$!
+    if ! wait_line_held; then
+        echo "@@@ failed $name: line 17 was not held under strace"
+        stop_counted
+        return 1
+    fi
+    helper quiet "$COUNT_START_MS" "$OUT"
+    traced=$(sed -n '1s/ .*//p' /tmp/strace.log)
+    kill -KILL "$traced"
+    wait_bounded "$PID" 30
+    keep "$name.startup-trace" /tmp/strace.log
+    start_counted "$name"
+    if ! wait_line_held; then
+        echo "@@@ failed $name: line 17 was not held for its page faults"
+        stop_counted
+        return 1
+    fi
+    helper quiet "$COUNT_START_MS" "$OUT"
+    keep "$name.startup-stat" "/proc/$PID/stat"
+    stop_counted
+    return 0
+}
+
 # Each program once, unmarked: its line requested and a few edges.
 warm_up() {
     local name
@@ -304,6 +347,7 @@ COUNT_OFFSET_US=${COUNT_OFFSET_US:-0}"
     if [ "$status" = 0 ]; then
         for name in $PROGRAMS; do
             trace_program "$name" || { status=1; break; }
+            startup_program "$name" || { status=1; break; }
         done
     fi
     stop_helper

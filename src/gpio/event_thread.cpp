@@ -74,8 +74,9 @@ constexpr std::size_t eventThreadStack = 2 * 1024 * 1024;
 #else
 constexpr std::size_t eventThreadStack = 64 * 1024;
 #endif
-// Above the stack, in the same mapping: the state the thread shares with
-// its owner, at a cache line of its own.
+// At the top of the stack's mapping, where the stack begins, so that it
+// shares a page with the thread's first frames: the state the thread
+// shares with its owner, on a cache line of its own.
 constexpr std::size_t sharedRoom = (sizeof(EventThread::Shared) + 63) / 64 * 64;
 
 // The kernel's page, the guard's size; the C library's constant can be
@@ -230,14 +231,14 @@ EventThread::~EventThread() { stop(); }
 
 Result<EventThread, int> EventThread::start(int lineFd, LineInterface interface,
                                             std::int32_t lineOffset, EdgeHandler handler) {
-    // One mapping holds the thread's guard page, its stack and, above the
-    // stack, what it shares with its owner, so that the C library maps
-    // nothing for the thread: the owner unmaps it all after the join.
+    // One mapping holds the thread's guard page, its stack and, where the
+    // stack begins, what it shares with its owner, so that the C library
+    // maps nothing for the thread: the owner unmaps it all after the join.
     const std::size_t page = pageSize();
     HeapArray<std::byte> memory;
-    if (!memory.allocate(page + eventThreadStack + sharedRoom)) return ENOMEM;
+    if (!memory.allocate(page + eventThreadStack)) return ENOMEM;
     std::byte* const stack = memory.data() + page;
-    Shared* const shared = ::new (stack + eventThreadStack) Shared();
+    Shared* const shared = ::new (stack + eventThreadStack - sharedRoom) Shared();
     shared->lineFd = lineFd;
     shared->interface = interface;
     shared->lineOffset = lineOffset;
@@ -255,7 +256,7 @@ Result<EventThread, int> EventThread::start(int lineFd, LineInterface interface,
 
     pthread_attr_t attributes;
     if (const int error = ::pthread_attr_init(&attributes)) return error;
-    int error = ::pthread_attr_setstack(&attributes, stack, eventThreadStack);
+    int error = ::pthread_attr_setstack(&attributes, stack, eventThreadStack - sharedRoom);
     if (error == 0) error = ::pthread_create(&shared->thread, &attributes, runEventThread, shared);
     ::pthread_attr_destroy(&attributes);
     if (error != 0) return error;

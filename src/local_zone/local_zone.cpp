@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstdlib>
 #include <new>
 
@@ -51,9 +52,19 @@ std::optional<HeapArray<std::uint8_t>> readZoneFile(const char* path) {
 
 namespace {
 
-std::optional<Zone> loadZoneFile(const PathText& path) {
+// The bytes of the zone file whose path is the parts one after another, or
+// nullopt. Not inlined: the path, as long as a path can be, is on the
+// stack only while the file is read, not beside the zone while it is
+// parsed.
+[[gnu::noinline]] std::optional<HeapArray<std::uint8_t>> readZoneFileAt(
+    std::initializer_list<std::string_view> parts) {
+    PathText path;
+    for (const std::string_view part : parts) path.append(part);
     if (path.tooLong()) return std::nullopt;  // no file has that name
-    const std::optional<HeapArray<std::uint8_t>> bytes = readZoneFile(path.c_str());
+    return readZoneFile(path.c_str());
+}
+
+std::optional<Zone> parseZoneFile(const std::optional<HeapArray<std::uint8_t>>& bytes) {
     if (!bytes) return std::nullopt;
     return parseTzif(bytes->span());
 }
@@ -66,15 +77,13 @@ std::optional<Zone> loadZoneFile(const PathText& path) {
 Zone loadZone(const char* tz, std::span<const std::string_view> zoneDirectories,
               std::string_view localtimePath) {
     if (tz == nullptr) {
-        std::optional<Zone> zone = loadZoneFile(PathText(localtimePath));
+        std::optional<Zone> zone = parseZoneFile(readZoneFileAt({localtimePath}));
         return zone ? *std::move(zone) : Zone::utc();
     }
     const std::string_view name(tz);
     if (name.empty() || name == "UTC") return Zone::utc();
     for (const std::string_view directory : zoneDirectories) {
-        PathText path(directory);
-        path.append("/").append(name);
-        if (std::optional<Zone> zone = loadZoneFile(path)) return *std::move(zone);
+        if (std::optional<Zone> zone = parseZoneFile(readZoneFileAt({directory, "/", name}))) return *std::move(zone);
     }
     return Zone::utc();
 }
