@@ -484,8 +484,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkRule(*zone->footer(), *plain->footer, moments, yearsToCheck(moments));
     }
 
-    const std::span<const Transition> transitions = zone->transitions();
-    const std::span<const LocalTimeType> types = zone->types();
+    const linewatch::TransitionTable transitions = zone->transitions();
+    const linewatch::TypeTable types = zone->types();
     const std::int32_t before = types[zone->typeBeforeFirstTransition()].offset;
     for (std::int64_t moment : {int64Min, int64Min + 1, std::int64_t{-1}, std::int64_t{0},
                                 int64Max - 1, int64Max}) {

@@ -64,9 +64,9 @@ namespace {
     return readZoneFile(path.c_str());
 }
 
-std::optional<Zone> parseZoneFile(const std::optional<HeapArray<std::uint8_t>>& bytes) {
+std::optional<Zone> parseZoneFile(std::optional<HeapArray<std::uint8_t>> bytes) {
     if (!bytes) return std::nullopt;
-    return parseTzif(bytes->span());
+    return parseTzif(*std::move(bytes));
 }
 
 }  // namespace

@@ -7,10 +7,25 @@
 
 namespace linewatch {
 
-Zone::Zone(std::span<const LocalTimeType> types, HeapArray<Transition> transitions,
+namespace {
+
+constexpr std::size_t typeRecordSize = 6;
+
+void putBigEndian(std::uint8_t* out, std::uint64_t value, std::size_t size) {
+    for (std::size_t i = size; i-- > 0;) {
+        out[i] = static_cast<std::uint8_t>(value);
+        value >>= 8;
+    }
+}
+
+// UTC's one type: offset 0, standard time.
+constexpr std::uint8_t utcTypeRecord[typeRecordSize] = {};
+
+}  // namespace
+
+Zone::Zone(HeapArray<std::uint8_t> bytes, TypeTable types, TransitionTable transitions,
            std::optional<PosixTzRule> footer)
-    : typeCount_(types.size()), transitions_(std::move(transitions)), footer_(footer) {
-    std::copy(types.begin(), types.end(), types_.begin());
+    : bytes_(std::move(bytes)), types_(types), transitions_(transitions), footer_(footer) {
     // tzfile(5) has type 0 in force before the first transition. Older files
     // do not always keep the zone's earliest type there: when a transition
     // also uses type 0, it is taken for a later type and the type before
@@ -26,7 +41,7 @@ Zone::Zone(std::span<const LocalTimeType> types, HeapArray<Transition> transitio
             }
         }
     }
-    for (std::size_t type = 0; type < typeCount_; ++type) {
+    for (std::size_t type = 0; type < types_.size(); ++type) {
         if (!types_[type].isDst) {
             firstType_ = type;
             return;
@@ -35,60 +50,67 @@ Zone::Zone(std::span<const LocalTimeType> types, HeapArray<Transition> transitio
 }
 
 Zone Zone::utc() {
-    const LocalTimeType utcType{};
-    return Zone(std::span(&utcType, 1), HeapArray<Transition>(), std::nullopt);
+    return Zone(HeapArray<std::uint8_t>(), TypeTable(utcTypeRecord, 1, typeRecordSize), TransitionTable(),
+                std::nullopt);
 }
 
-std::optional<Zone> Zone::create(std::span<const LocalTimeType> types,
-                                 std::span<const Transition> transitions,
+std::optional<Zone> Zone::create(std::span<const LocalTimeType> types, std::span<const Transition> transitions,
                                  std::optional<PosixTzRule> footer) {
-    HeapArray<Transition> copy;
-    if (!copy.assign(transitions)) return std::nullopt;
-    return adopt(types, std::move(copy), footer);
-}
-
-std::optional<Zone> Zone::adopt(std::span<const LocalTimeType> types, HeapArray<Transition> transitions,
-                                std::optional<PosixTzRule> footer) {
     if (types.empty() || types.size() > maxTypes) return std::nullopt;
     for (std::size_t i = 0; i < transitions.size(); ++i) {
         if (transitions[i].type >= types.size()) return std::nullopt;
         if (i > 0 && transitions[i].time <= transitions[i - 1].time) return std::nullopt;
     }
-    return Zone(types, std::move(transitions), footer);
-}
-
-std::int32_t Zone::offsetAt(std::int64_t seconds) const {
-    const Transition* const after = std::upper_bound(
-        transitions_.begin(), transitions_.end(), seconds,
-        [](std::int64_t moment, const Transition& transition) { return moment < transition.time; });
-    // The table decides every moment it covers, its last transition
-    // included; the footer only what comes after.
-    if (after == transitions_.end() && footer_ &&
-        (transitions_.empty() || transitions_[transitions_.size() - 1].time < seconds)) {
-        return footer_->offsetAt(seconds);
+    // The tables as a zone file of version 2 holds them.
+    HeapArray<std::uint8_t> bytes;
+    if (!bytes.allocate(transitions.size() * 9 + types.size() * typeRecordSize)) return std::nullopt;
+    std::uint8_t* out = bytes.data();
+    for (const Transition& transition : transitions) {
+        putBigEndian(out, static_cast<std::uint64_t>(transition.time), 8);
+        out += 8;
     }
-    if (after == transitions_.begin()) return types_[firstType_].offset;
-    return types_[(after - 1)->type].offset;
+    for (const Transition& transition : transitions) *out++ = transition.type;
+    const std::uint8_t* const typeRecords = out;
+    for (const LocalTimeType& type : types) {
+        putBigEndian(out, static_cast<std::uint32_t>(type.offset), 4);
+        out[4] = type.isDst ? 1 : 0;
+        out[5] = 0;
+        out += typeRecordSize;
+    }
+    const TransitionTable transitionTable(bytes.data(), transitions.size(), 8);
+    const TypeTable typeTable(typeRecords, types.size(), typeRecordSize);
+    return Zone(std::move(bytes), typeTable, transitionTable, footer);
 }
 
 OffsetSpan Zone::offsetSpanAt(std::int64_t seconds) const {
-    const Transition* const after = std::upper_bound(
-        transitions_.begin(), transitions_.end(), seconds,
-        [](std::int64_t moment, const Transition& transition) { return moment < transition.time; });
-    const bool hasLast = !transitions_.empty();
-    const std::int64_t last = hasLast ? transitions_[transitions_.size() - 1].time : 0;
-    if (after == transitions_.end() && footer_ && (!hasLast || last < seconds)) {
+    // The first transition after the moment.
+    std::size_t after = 0;
+    for (std::size_t count = transitions_.size(); count > 0;) {
+        const std::size_t half = count / 2;
+        if (transitions_[after + half].time <= seconds) {
+            after += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    const std::size_t count = transitions_.size();
+    const std::int64_t last = count != 0 ? transitions_.back().time : 0;
+    // The table decides every moment it covers, its last transition
+    // included; the footer only what comes after.
+    if (after == count && footer_ && (count == 0 || last < seconds)) {
         OffsetSpan span = footer_->offsetSpanAt(seconds);
-        if (hasLast && span.first <= last) span.first = last + 1;
+        if (count != 0 && span.first <= last) span.first = last + 1;
         return span;
     }
     OffsetSpan span{INT64_MIN, INT64_MAX, types_[firstType_].offset};
-    if (after != transitions_.begin()) {
-        span.first = (after - 1)->time;
-        span.offset = types_[(after - 1)->type].offset;
+    if (after != 0) {
+        const Transition before = transitions_[after - 1];
+        span.first = before.time;
+        span.offset = types_[before.type].offset;
     }
-    if (after != transitions_.end()) {
-        span.last = after->time - 1;
+    if (after != count) {
+        span.last = transitions_[after].time - 1;
     } else if (footer_) {
         span.last = last;  // the last transition's own moment: the footer takes over after it
     }
@@ -105,6 +127,7 @@ public:
 
     std::uint64_t remaining() const { return bytes_.size(); }
     std::span<const std::uint8_t> rest() const { return bytes_; }
+    const std::uint8_t* position() const { return bytes_.data(); }
 
     bool skip(std::uint64_t count) {
         if (count > remaining()) return false;
@@ -120,18 +143,8 @@ public:
     // An unsigned big-endian number of `size` bytes (at most 8).
     bool readUnsigned(std::size_t size, std::uint64_t& value) {
         if (size > bytes_.size()) return false;
-        value = 0;
-        for (std::size_t i = 0; i < size; ++i) value = value << 8 | bytes_[i];
+        value = bigEndian(bytes_.data(), size);
         bytes_ = bytes_.subspan(size);
-        return true;
-    }
-    // A two's-complement big-endian number of 4 or 8 bytes (C++20 makes the
-    // unsigned-to-signed conversions exact).
-    bool readSigned(std::size_t size, std::int64_t& value) {
-        std::uint64_t raw = 0;
-        if (!readUnsigned(size, raw)) return false;
-        value = size == 4 ? static_cast<std::int32_t>(static_cast<std::uint32_t>(raw))
-                          : static_cast<std::int64_t>(raw);
         return true;
     }
 
@@ -173,60 +186,46 @@ std::uint64_t dataBlockSize(const Header& header, std::uint64_t timeSize) {
            header.leapcnt * (timeSize + 4) + header.isstdcnt + header.isutcnt;
 }
 
-// The types and transitions of a data block, before they become a zone.
+// The tables of a data block, where they lie in the input.
 struct DataBlock {
-    std::array<LocalTimeType, Zone::maxTypes> types;
-    std::size_t typeCount = 0;
-    HeapArray<Transition> transitions;
+    TypeTable types;
+    TransitionTable transitions;
 };
 
-// Fills block; false for a malformed block, or when the heap has no room
-// for its transitions.
-bool readDataBlock(ByteReader& reader, const Header& header, std::size_t timeSize, DataBlock& block) {
+// The tables of the data block at the reader, which it then passes; nullopt
+// for a malformed block.
+std::optional<DataBlock> readDataBlock(ByteReader& reader, const Header& header, std::size_t timeSize) {
     // RFC 8536 section 3.1: typecnt must not be zero, and the one-byte type
     // indices reach at most 256 types; the indicator arrays are either
     // absent or have one entry per type.
-    if (header.typecnt == 0 || header.typecnt > 256) return false;
-    if (header.isstdcnt != 0 && header.isstdcnt != header.typecnt) return false;
-    if (header.isutcnt != 0 && header.isutcnt != header.typecnt) return false;
-    // Only now, with every byte known to be present, may the counts size
-    // an allocation: a tiny hostile file cannot ask for gigabytes.
-    if (dataBlockSize(header, timeSize) > reader.remaining()) return false;
+    if (header.typecnt == 0 || header.typecnt > Zone::maxTypes) return std::nullopt;
+    if (header.isstdcnt != 0 && header.isstdcnt != header.typecnt) return std::nullopt;
+    if (header.isutcnt != 0 && header.isutcnt != header.typecnt) return std::nullopt;
+    // Only now, with every byte known to be present, may the counts say
+    // where the tables lie.
+    if (dataBlockSize(header, timeSize) > reader.remaining()) return std::nullopt;
+    const auto count = static_cast<std::size_t>(header.timecnt);
+    const auto typeCount = static_cast<std::size_t>(header.typecnt);
+    const DataBlock block{TypeTable(reader.position() + count * (timeSize + 1), typeCount, typeRecordSize),
+                          TransitionTable(reader.position(), count, timeSize)};
 
-    if (!block.transitions.allocate(static_cast<std::size_t>(header.timecnt))) return false;
-    for (Transition& transition : block.transitions) {
-        if (!reader.readSigned(timeSize, transition.time)) return false;
+    // Transitions name existing types, in strictly ascending time order.
+    for (std::size_t i = 0; i < count; ++i) {
+        const Transition transition = block.transitions[i];
+        if (transition.type >= typeCount) return std::nullopt;
+        if (i > 0 && transition.time <= block.transitions[i - 1].time) return std::nullopt;
     }
-    for (Transition& transition : block.transitions) {
-        std::uint64_t type = 0;
-        if (!reader.readUnsigned(1, type)) return false;
-        transition.type = static_cast<std::uint8_t>(type);
+    // RFC 8536 section 3.2: utoff must not be -2^31, isdst is 0 or 1, and
+    // desigidx points into the abbreviation characters.
+    for (std::size_t i = 0; i < typeCount; ++i) {
+        const std::uint8_t* const record = reader.position() + count * (timeSize + 1) + i * typeRecordSize;
+        if (bigEndian(record, 4) == 0x80000000u) return std::nullopt;
+        if (record[4] > 1) return std::nullopt;
+        if (record[5] >= header.charcnt) return std::nullopt;
     }
-
-    block.typeCount = static_cast<std::size_t>(header.typecnt);
-    for (LocalTimeType& type : std::span(block.types.data(), block.typeCount)) {
-        std::int64_t offset = 0;
-        std::uint64_t isDst = 0;
-        std::uint64_t abbreviationIndex = 0;
-        if (!reader.readSigned(4, offset) || !reader.readUnsigned(1, isDst) ||
-            !reader.readUnsigned(1, abbreviationIndex)) {
-            return false;
-        }
-        // RFC 8536 section 3.2: utoff must not be -2^31, isdst is 0 or 1,
-        // and desigidx points into the abbreviation characters.
-        if (offset == std::numeric_limits<std::int32_t>::min()) return false;
-        if (isDst > 1) return false;
-        if (abbreviationIndex >= header.charcnt) return false;
-        type.offset = static_cast<std::int32_t>(offset);
-        type.isDst = isDst == 1;
-    }
-
     // Abbreviations, leap-second records and the indicators are not used.
-    if (!reader.skip(header.charcnt + header.leapcnt * (timeSize + 4) + header.isstdcnt +
-                     header.isutcnt)) {
-        return false;
-    }
-    return true;
+    if (!reader.skip(dataBlockSize(header, timeSize))) return std::nullopt;
+    return block;
 }
 
 // The rule between the newline that follows the 64-bit block and the next
@@ -245,17 +244,14 @@ std::optional<PosixTzRule> readFooter(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-std::optional<Zone> parseTzif(std::span<const std::uint8_t> bytes) {
-    ByteReader reader(bytes);
+std::optional<Zone> parseTzif(HeapArray<std::uint8_t> bytes) {
+    ByteReader reader(bytes.span());
     const std::optional<Header> first = readHeader(reader);
     if (!first) return std::nullopt;
-    // Zone::create checks the type indices and the ascending times.
-    // The block is large (its types are kept in place), so there is one,
-    // filled by whichever version is read.
-    DataBlock block;
     if (first->version == 0) {
-        if (!readDataBlock(reader, *first, 4, block)) return std::nullopt;
-        return Zone::adopt(std::span(block.types.data(), block.typeCount), std::move(block.transitions));
+        const std::optional<DataBlock> block = readDataBlock(reader, *first, 4);
+        if (!block) return std::nullopt;
+        return Zone(std::move(bytes), block->types, block->transitions, std::nullopt);
     }
     if (first->version != '2' && first->version != '3') return std::nullopt;
 
@@ -264,9 +260,16 @@ std::optional<Zone> parseTzif(std::span<const std::uint8_t> bytes) {
     if (!reader.skip(dataBlockSize(*first, 4))) return std::nullopt;
     const std::optional<Header> second = readHeader(reader);
     if (!second || second->version != first->version) return std::nullopt;
-    if (!readDataBlock(reader, *second, 8, block)) return std::nullopt;
-    return Zone::adopt(std::span(block.types.data(), block.typeCount), std::move(block.transitions),
-                       readFooter(reader.rest()));
+    const std::optional<DataBlock> block = readDataBlock(reader, *second, 8);
+    if (!block) return std::nullopt;
+    std::optional<PosixTzRule> footer = readFooter(reader.rest());
+    return Zone(std::move(bytes), block->types, block->transitions, footer);
+}
+
+std::optional<Zone> parseTzif(std::span<const std::uint8_t> bytes) {
+    HeapArray<std::uint8_t> copy;
+    if (!copy.assign(bytes)) return std::nullopt;
+    return parseTzif(std::move(copy));
 }
 
 }  // namespace linewatch

@@ -2,11 +2,11 @@
 // what the wall-clock text needs: the UTC offset in force at a moment.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <type_traits>
 
 #include "heap_storage.hpp"
 #include "posix_tz_rule.hpp"
@@ -29,7 +29,81 @@ struct Transition {
     friend bool operator==(const Transition&, const Transition&) = default;
 };
 
-// A zone owns its transitions, so it can be moved but not copied.
+// A big-endian number of `size` bytes (at most 8).
+inline std::uint64_t bigEndian(const std::uint8_t* bytes, std::size_t size) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < size; ++i) value = value << 8 | bytes[i];
+    return value;
+}
+
+// Records of a zone's table read where they lie, in a zone file's form: a
+// view, element by element, of bytes that the zone owns.
+//   transitions: `count` times of 4 or 8 bytes (big-endian, two's
+//                complement), then `count` one-byte type indices;
+//   types:       `count` records of 6 bytes, a big-endian offset, the
+//                summer-time flag and an abbreviation index.
+template <typename Record>
+class RecordTable {
+public:
+    RecordTable() = default;
+    RecordTable(const std::uint8_t* bytes, std::size_t count, std::size_t width)
+        : bytes_(bytes), count_(count), width_(width) {}
+
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    Record operator[](std::size_t index) const {
+        const std::uint8_t* const at = bytes_ + index * width_;
+        if constexpr (std::is_same_v<Record, Transition>) {
+            const std::uint64_t raw = bigEndian(at, width_);
+            // C++20 makes the unsigned-to-signed conversions exact.
+            const std::int64_t time = width_ == 4 ? static_cast<std::int32_t>(static_cast<std::uint32_t>(raw))
+                                                  : static_cast<std::int64_t>(raw);
+            return {time, bytes_[count_ * width_ + index]};
+        } else {
+            return {static_cast<std::int32_t>(static_cast<std::uint32_t>(bigEndian(at, 4))), at[4] != 0};
+        }
+    }
+    Record front() const { return (*this)[0]; }
+    Record back() const { return (*this)[count_ - 1]; }
+
+    // Gives each record by value, as the bytes hold no records of the type.
+    class Iterator {
+    public:
+        using value_type = Record;
+        using difference_type = std::ptrdiff_t;
+
+        Iterator() = default;
+        Iterator(const RecordTable* table, std::size_t index) : table_(table), index_(index) {}
+        Record operator*() const { return (*table_)[index_]; }
+        Iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++index_;
+            return before;
+        }
+        friend bool operator==(const Iterator& a, const Iterator& b) { return a.index_ == b.index_; }
+
+    private:
+        const RecordTable* table_ = nullptr;
+        std::size_t index_ = 0;
+    };
+    Iterator begin() const { return Iterator(this, 0); }
+    Iterator end() const { return Iterator(this, count_); }
+
+private:
+    const std::uint8_t* bytes_ = nullptr;
+    std::size_t count_ = 0;
+    std::size_t width_ = 0;  // of a transition's time; of a type's record
+};
+
+using TransitionTable = RecordTable<Transition>;
+using TypeTable = RecordTable<LocalTimeType>;
+
+// A zone owns the bytes its tables are read from, so it can be moved but
+// not copied.
 class Zone {
 public:
     static constexpr std::size_t maxTypes = 256;  // a transition names its type in one byte
@@ -39,15 +113,11 @@ public:
 
     // A zone of at least one and at most 256 types, whose transitions name
     // existing types and come in strictly ascending time order; nullopt
-    // otherwise, and when there is no memory for a copy of the transitions.
+    // otherwise, and when there is no memory for the zone's tables.
     // The footer rule, if any, gives local time after the last transition.
     static std::optional<Zone> create(std::span<const LocalTimeType> types,
                                       std::span<const Transition> transitions,
                                       std::optional<PosixTzRule> footer = std::nullopt);
-    // The same, taking the transitions over instead of copying them.
-    static std::optional<Zone> adopt(std::span<const LocalTimeType> types,
-                                     HeapArray<Transition> transitions,
-                                     std::optional<PosixTzRule> footer = std::nullopt);
 
     // The offset of the latest transition at or before the moment. After
     // the last transition (and at every moment of a zone without
@@ -55,7 +125,7 @@ public:
     // without it the last transition's type stays in force. Before the
     // first transition of a zone with transitions, and always in a zone
     // with neither, the type chosen by typeBeforeFirstTransition() applies.
-    std::int32_t offsetAt(std::int64_t seconds) const;
+    std::int32_t offsetAt(std::int64_t seconds) const { return offsetSpanAt(seconds).offset; }
     // The same offset, and a span of moments around this one that keeps it:
     // from one transition to the next, or the footer rule's span after the
     // last. It need not be the longest such span.
@@ -76,19 +146,20 @@ public:
     // for the tests and the fuzzer, which compare it with their own.
     std::size_t typeBeforeFirstTransition() const { return firstType_; }
 
-    std::span<const LocalTimeType> types() const { return {types_.data(), typeCount_}; }
-    std::span<const Transition> transitions() const { return transitions_.span(); }
+    TypeTable types() const { return types_; }
+    TransitionTable transitions() const { return transitions_; }
     const std::optional<PosixTzRule>& footer() const { return footer_; }
 
 private:
-    // types and transitions already checked by adopt().
-    Zone(std::span<const LocalTimeType> types, HeapArray<Transition> transitions,
+    friend std::optional<Zone> parseTzif(HeapArray<std::uint8_t> bytes);
+
+    // Tables already checked, in bytes the zone takes over.
+    Zone(HeapArray<std::uint8_t> bytes, TypeTable types, TransitionTable transitions,
          std::optional<PosixTzRule> footer);
 
-    // At most 256 types, a few KiB: kept in place, so that UTC needs no heap.
-    std::array<LocalTimeType, maxTypes> types_;
-    std::size_t typeCount_ = 0;
-    HeapArray<Transition> transitions_;
+    HeapArray<std::uint8_t> bytes_;
+    TypeTable types_;
+    TransitionTable transitions_;
     std::optional<PosixTzRule> footer_;
     std::size_t firstType_ = 0;
 };
@@ -100,8 +171,12 @@ private:
 // that is missing, empty, unterminated or not a rule parsePosixTzRule()
 // takes only leaves the zone without a footer rule; it never makes the file
 // unreadable. Leap seconds and the standard/UT indicators are not used. The
-// input is untrusted: every count is checked against the bytes present
-// before anything is allocated, and every index is checked.
+// input is untrusted: every count is checked against the bytes present,
+// and every index and the order of the times before the zone is made. The
+// zone keeps the file's bytes and reads its tables from them.
+[[nodiscard]] std::optional<Zone> parseTzif(HeapArray<std::uint8_t> bytes);
+// The same for bytes the zone copies; nullopt too when there is no memory
+// for the copy.
 [[nodiscard]] std::optional<Zone> parseTzif(std::span<const std::uint8_t> bytes);
 
 }  // namespace linewatch
