@@ -210,10 +210,12 @@ std::optional<DataBlock> readDataBlock(ByteReader& reader, const Header& header,
                           TransitionTable(reader.position(), count, timeSize)};
 
     // Transitions name existing types, in strictly ascending time order.
+    std::int64_t previous = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const Transition transition = block.transitions[i];
         if (transition.type >= typeCount) return std::nullopt;
-        if (i > 0 && transition.time <= block.transitions[i - 1].time) return std::nullopt;
+        if (i > 0 && transition.time <= previous) return std::nullopt;
+        previous = transition.time;
     }
     // RFC 8536 section 3.2: utoff must not be -2^31, isdst is 0 or 1, and
     // desigidx points into the abbreviation characters.

@@ -2,7 +2,9 @@
 // what the wall-clock text needs: the UTC offset in force at a moment.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -29,8 +31,21 @@ struct Transition {
     friend bool operator==(const Transition&, const Transition&) = default;
 };
 
-// A big-endian number of `size` bytes (at most 8).
+// A big-endian number of `size` bytes (at most 8). The zone's times, of 4
+// and 8 bytes, are loaded whole and their bytes swapped (every target here
+// is little-endian): a set-up reads each one or two times.
 inline std::uint64_t bigEndian(const std::uint8_t* bytes, std::size_t size) {
+    static_assert(std::endian::native == std::endian::little);
+    if (size == 8) {
+        std::uint64_t value = 0;
+        std::memcpy(&value, bytes, 8);
+        return __builtin_bswap64(value);
+    }
+    if (size == 4) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, bytes, 4);
+        return __builtin_bswap32(value);
+    }
     std::uint64_t value = 0;
     for (std::size_t i = 0; i < size; ++i) value = value << 8 | bytes[i];
     return value;
