@@ -2,9 +2,7 @@
 // what the wall-clock text needs: the UTC offset in force at a moment.
 #pragma once
 
-#include <bit>
 #include <cstddef>
-#include <cstring>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -32,20 +30,15 @@ struct Transition {
 };
 
 // A big-endian number of `size` bytes (at most 8). The zone's times, of 4
-// and 8 bytes, are loaded whole and their bytes swapped (every target here
-// is little-endian): a set-up reads each one or two times.
+// and 8 bytes, are put together from their bytes in 32-bit halves, which
+// compilers turn into a load and a byte swap where the processor has one,
+// and into byte loads without a call where it has none (ARMv5).
+inline std::uint32_t bigEndian32(const std::uint8_t* bytes) {
+    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
+}
 inline std::uint64_t bigEndian(const std::uint8_t* bytes, std::size_t size) {
-    static_assert(std::endian::native == std::endian::little);
-    if (size == 8) {
-        std::uint64_t value = 0;
-        std::memcpy(&value, bytes, 8);
-        return __builtin_bswap64(value);
-    }
-    if (size == 4) {
-        std::uint32_t value = 0;
-        std::memcpy(&value, bytes, 4);
-        return __builtin_bswap32(value);
-    }
+    if (size == 8) return std::uint64_t{bigEndian32(bytes)} << 32 | bigEndian32(bytes + 4);
+    if (size == 4) return bigEndian32(bytes);
     std::uint64_t value = 0;
     for (std::size_t i = 0; i < size; ++i) value = value << 8 | bytes[i];
     return value;
