@@ -21,10 +21,11 @@ constexpr std::size_t codePointCount(std::string_view text) {
 
 template <std::size_t N>
 constexpr void appendRightAligned(FixedText<N>& out, std::int64_t value, std::size_t width) {
-    FixedText<24> digits;
-    digits.appendSigned(value);
-    if (digits.size() < width) out.appendRepeated(' ', width - digits.size());
-    out.append(digits.view());
+    // Unsigned negation, so that the most negative value has a magnitude.
+    const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    const std::size_t length = (value < 0 ? 1 : 0) + decimalDigitCount(magnitude);
+    if (length < width) out.appendRepeated(' ', width - length);
+    out.appendSigned(value);
 }
 
 template <std::size_t N>

@@ -12,6 +12,17 @@
 
 namespace linewatch {
 
+// The decimal digits of value: 1 for 0. Counted by comparisons in 32 bits
+// (a 32-bit processor divides 64 bits in a library call), and a value
+// above them by its part above ten digits.
+constexpr std::size_t decimalDigitCount(std::uint64_t value) {
+    if (value > UINT32_MAX) return 10 + decimalDigitCount(value / 10'000'000'000u);
+    const auto small = static_cast<std::uint32_t>(value);
+    std::size_t count = 1;
+    for (std::uint32_t bound = 10; count < 10 && small >= bound; bound *= 10) ++count;
+    return count;
+}
+
 template <std::size_t Capacity>
 class [[nodiscard]] FixedText {
 public:
@@ -35,6 +46,14 @@ public:
     }
     // Decimal digits of value, at least minDigits of them (zero-padded).
     constexpr void appendUnsigned(std::uint64_t value, std::size_t minDigits = 1) {
+        // Within 32 bits, as a report's numbers are: the digits are counted
+        // first and written in place.
+        if (value <= UINT32_MAX) {
+            const std::size_t count = decimalDigitCount(value);
+            if (count < minDigits) appendRepeated('0', minDigits - count);
+            appendDigits(static_cast<std::uint32_t>(value), count);
+            return;
+        }
         char digits[20];
         std::size_t first = sizeof digits;
         // Nine digits at a time come off a value above 32 bits, so that the

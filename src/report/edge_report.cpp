@@ -8,9 +8,10 @@ std::string_view edgeName(std::int32_t kind) {
     return kind == fallingEdge ? "falling" : "rising";
 }
 
-EdgeReportLine edgeReportLine(const EdgeEvent& event, std::string_view wallClockText,
-                              std::string_view spanText) {
-    EdgeReportLine line;
+namespace {
+
+// The line up to its wall-clock text.
+void appendEdge(EdgeReportLine& line, const EdgeEvent& event) {
     line.append("event:");
     // Only the request-wide number decides: version 1 of the kernel's
     // interface never numbers its events, so it always gets the short form.
@@ -25,9 +26,27 @@ EdgeReportLine edgeReportLine(const EdgeEvent& event, std::string_view wallClock
     line.append(' ');
     appendLeftAligned(line, edgeName(event.kind), 7);
     line.append(' ');
+}
+
+}  // namespace
+
+EdgeReportLine edgeReportLine(const EdgeEvent& event, std::string_view wallClockText,
+                              std::string_view spanText) {
+    EdgeReportLine line;
+    appendEdge(line, event);
     line.append(wallClockText);
     line.append(" (");
     line.append(spanText);
+    line.append(")\n");
+    return line;
+}
+
+EdgeReportLine edgeReport(const EdgeEvent& event, WallClockReading now, std::int32_t offsetSeconds) {
+    EdgeReportLine line;
+    appendEdge(line, event);
+    appendWallClockText(line, now, offsetSeconds);
+    line.append(" (");
+    appendSpanText(line, event.timestamp);
     line.append(")\n");
     return line;
 }

@@ -26,11 +26,10 @@ std::string_view edgeName(std::int32_t kind);
 EdgeReportLine edgeReportLine(const EdgeEvent& event, std::string_view wallClockText,
                               std::string_view spanText);
 
-// The whole report of an edge seen at the wall-clock reading now: its
-// line with the wall-clock text at the given UTC offset (the local zone's
-// at that moment) and the span text of the kernel's timestamp.
-inline EdgeReportLine edgeReport(const EdgeEvent& event, WallClockReading now, std::int32_t offsetSeconds) {
-    return edgeReportLine(event, wallClockText(now, offsetSeconds).view(), spanText(event.timestamp).view());
-}
+// The whole report of an edge seen at the wall-clock reading now: the line
+// above with the wall-clock text at the given UTC offset (the local zone's
+// at that moment) and the span text of the kernel's timestamp, both
+// rendered in the line itself.
+EdgeReportLine edgeReport(const EdgeEvent& event, WallClockReading now, std::int32_t offsetSeconds);
 
 }  // namespace linewatch

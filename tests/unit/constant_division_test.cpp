@@ -98,8 +98,10 @@ TEST(ConstantDivision, SplitsDaysRoundingTowardThePastEverywhere) {
 // The digits against the standard library's, where the nine-digit groups
 // come off and where they stop.
 TEST(ConstantDivision, DigitsOfEveryWidth) {
-    const std::uint64_t edges[] = {0,          9,           10,          999999999,   1000000000,
-                                   0xFFFFFFFFu, 0x100000000u, 1000000000000000000u, 10000000000000000000u, uint64Max};
+    const std::uint64_t edges[] = {0,          9,           10,          99,          100,
+                                   99999,      100000,      999999999,   1000000000,  0xFFFFFFFFu,
+                                   0x100000000u, 9999999999u, 10000000000u, 1000000000000000000u,
+                                   10000000000000000000u, uint64Max};
     Values values;
     for (int i = 0; i < 20000 + static_cast<int>(std::size(edges)); ++i) {
         const std::uint64_t value = i < static_cast<int>(std::size(edges)) ? edges[i] : values.anyWidth();

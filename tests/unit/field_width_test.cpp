@@ -1,0 +1,48 @@
+#include "field_width.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+namespace linewatch {
+namespace {
+
+// A number right-aligned in its field as printf's %3d aligns it: padded to
+// the width, never cut, its sign counted.
+TEST(FieldWidth, RightAlignedNumbersTakeTheirWholeLength) {
+    const struct {
+        std::int64_t value;
+        std::string_view text;
+    } cases[] = {
+        {0, "  0"},
+        {17, " 17"},
+        {999, "999"},
+        {1000, "1000"},
+        {-5, " -5"},
+        {-99, "-99"},
+        {-100, "-100"},
+        {4294967295, "4294967295"},
+        {4294967296, "4294967296"},
+        {std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"},
+        {std::numeric_limits<std::int64_t>::max(), "9223372036854775807"},
+    };
+    for (const auto& c : cases) {
+        FixedText<32> text;
+        appendRightAligned(text, c.value, 3);
+        EXPECT_EQ(text.view(), c.text) << c.value;
+    }
+}
+
+TEST(FieldWidth, LeftAlignedTextsCountCodePoints) {
+    FixedText<32> text;
+    appendLeftAligned(text, "rising", 7);
+    appendLeftAligned(text, "\xC2\xB5s", 3);
+    appendLeftAligned(text, "falling", 7);
+    appendLeftAligned(text, "toolongtext", 7);
+    EXPECT_EQ(text.view(), "rising \xC2\xB5s fallingtoolongtext");
+}
+
+}  // namespace
+}  // namespace linewatch
