@@ -56,7 +56,9 @@ void announceWatch() {
 // come as soon as the line is granted.
 void eventHandler(EdgeEvent event) {
     const WallClockReading now = readWallClock();  // first, so it is the moment of the report
-    printMessage(edgeReport(event, now, localOffsetAt(now.seconds)).view());
+    // Only this thread reports, one edge after another.
+    static KeptDay reportedDay;
+    printMessage(edgeReport(event, now, localOffsetAt(now.seconds), reportedDay).view());
 }
 
 int main() {

@@ -4,8 +4,8 @@
 
 namespace linewatch {
 
-std::string_view edgeName(std::int32_t kind) {
-    return kind == fallingEdge ? "falling" : "rising";
+std::string_view edgeField(std::int32_t kind) {
+    return kind == fallingEdge ? "falling" : "rising ";
 }
 
 namespace {
@@ -24,7 +24,7 @@ void appendEdge(EdgeReportLine& line, const EdgeEvent& event) {
     }
     appendRightAligned(line, event.offset, 3);
     line.append(' ');
-    appendLeftAligned(line, edgeName(event.kind), 7);
+    line.append(edgeField(event.kind));
     line.append(' ');
 }
 
@@ -41,10 +41,10 @@ EdgeReportLine edgeReportLine(const EdgeEvent& event, std::string_view wallClock
     return line;
 }
 
-EdgeReportLine edgeReport(const EdgeEvent& event, WallClockReading now, std::int32_t offsetSeconds) {
+EdgeReportLine edgeReport(const EdgeEvent& event, WallClockReading now, std::int32_t offsetSeconds, KeptDay& day) {
     EdgeReportLine line;
     appendEdge(line, event);
-    appendWallClockText(line, now, offsetSeconds);
+    appendWallClockText(line, now, offsetSeconds, day);
     line.append(" (");
     appendSpanText(line, event.timestamp);
     line.append(")\n");

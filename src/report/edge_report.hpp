@@ -16,8 +16,9 @@ namespace linewatch {
 // in all.
 using EdgeReportLine = FixedText<192>;
 
-// "falling" for a falling edge, "rising" for anything else the kernel sends.
-std::string_view edgeName(std::int32_t kind);
+// The edge's name in its field of seven ("%-7s"): "falling" for a falling
+// edge, "rising " for anything else the kernel sends.
+std::string_view edgeField(std::int32_t kind);
 
 // The long form with the kernel's sequence numbers, when it gives them:
 //   event: #12(7) 17 falling 2020-03-01T12:34:56.123456789+01:00 (2h0m0.000001s)
@@ -29,7 +30,8 @@ EdgeReportLine edgeReportLine(const EdgeEvent& event, std::string_view wallClock
 // The whole report of an edge seen at the wall-clock reading now: the line
 // above with the wall-clock text at the given UTC offset (the local zone's
 // at that moment) and the span text of the kernel's timestamp, both
-// rendered in the line itself.
-EdgeReportLine edgeReport(const EdgeEvent& event, WallClockReading now, std::int32_t offsetSeconds);
+// rendered in the line itself; the local day of the last report is kept in
+// `day`, one for reports made one after another.
+EdgeReportLine edgeReport(const EdgeEvent& event, WallClockReading now, std::int32_t offsetSeconds, KeptDay& day);
 
 }  // namespace linewatch

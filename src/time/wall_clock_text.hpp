@@ -28,8 +28,15 @@ using WallClockText = FixedText<64>;
 //   unknown offset).
 // Defined for every 64-bit second count and every offset. `text` has room
 // for it, as a WallClockText has: a report renders it in its own line.
+// A caller that renders moment after moment keeps the local day it last
+// rendered, whose date then needs no working out.
+struct KeptDay {
+    std::int64_t days = INT64_MIN;  // days since 1970-01-01; none at first
+    CivilDate date;
+};
+
 template <std::size_t N>
-void appendWallClockText(FixedText<N>& text, WallClockReading reading, std::int32_t offsetSeconds) {
+void appendWallClockText(FixedText<N>& text, WallClockReading reading, std::int32_t offsetSeconds, KeptDay& kept) {
     constexpr std::int64_t nanosecondsPerSecond = 1000000000;
 
     // The clock gives nanoseconds within the second; anything else is
@@ -45,7 +52,9 @@ void appendWallClockText(FixedText<N>& text, WallClockReading reading, std::int3
     // the seconds could overflow near the ends of the 64-bit range.
     const DaysAndSecond utc = splitDays(reading.seconds);
     const DaysAndSecond local = splitDays(std::int64_t{utc.second} + offsetSeconds + carriedSeconds);
-    const CivilDate date = civilFromDays(utc.days + local.days);
+    const std::int64_t days = utc.days + local.days;
+    if (days != kept.days) kept = {days, civilFromDays(days)};
+    const CivilDate& date = kept.date;
     const std::uint32_t secondOfDay = static_cast<std::uint32_t>(local.second);
 
     if (date.year >= 0 && date.year <= 9999) {
@@ -84,7 +93,8 @@ void appendWallClockText(FixedText<N>& text, WallClockReading reading, std::int3
 // The same text on its own.
 inline WallClockText wallClockText(WallClockReading reading, std::int32_t offsetSeconds) {
     WallClockText text;
-    appendWallClockText(text, reading, offsetSeconds);
+    KeptDay none;
+    appendWallClockText(text, reading, offsetSeconds, none);
     return text;
 }
 

@@ -48,15 +48,16 @@ TEST(EdgeReport, OnlyKindTwoIsFalling) {
     const struct {
         std::int32_t kind;
         std::string_view name;
-    } cases[] = {{1, "rising"}, {2, "falling"}, {0, "rising"}, {3, "rising"}, {-2, "rising"}};
-    for (const auto& c : cases) EXPECT_EQ(edgeName(c.kind), c.name) << c.kind;
+    } cases[] = {{1, "rising "}, {2, "falling"}, {0, "rising "}, {3, "rising "}, {-2, "rising "}};
+    for (const auto& c : cases) EXPECT_EQ(edgeField(c.kind), c.name) << c.kind;
 }
 
 // The line the program prints: the reading's time at the offset passed in,
 // and the span of the kernel's timestamp, not of the reading.
 TEST(EdgeReport, ReportTakesTheReadingAtTheOffsetAndTheKernelsSpan) {
     const EdgeEvent event{17, 3'723'456'789'012, fallingEdge, 12, 7};
-    EXPECT_EQ(edgeReport(event, {1583062496, 500'000'000}, 3600).view(),
+    KeptDay day;
+    EXPECT_EQ(edgeReport(event, {1583062496, 500'000'000}, 3600, day).view(),
               std::string_view("event: #12(7) 17 falling 2020-03-01T12:34:56.5+01:00 (1h2m3.456789012s)\n"));
 }
 

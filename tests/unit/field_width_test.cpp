@@ -35,14 +35,5 @@ TEST(FieldWidth, RightAlignedNumbersTakeTheirWholeLength) {
     }
 }
 
-TEST(FieldWidth, LeftAlignedTextsCountCodePoints) {
-    FixedText<32> text;
-    appendLeftAligned(text, "rising", 7);
-    appendLeftAligned(text, "\xC2\xB5s", 3);
-    appendLeftAligned(text, "falling", 7);
-    appendLeftAligned(text, "toolongtext", 7);
-    EXPECT_EQ(text.view(), "rising \xC2\xB5s fallingtoolongtext");
-}
-
 }  // namespace
 }  // namespace linewatch

@@ -113,6 +113,26 @@ TEST(WallClockText, LengthStaysWithinTwentyToThirtyFiveBytesForFourDigitYears) {
     EXPECT_EQ(wallClockText({253402300799, 999999999}, -3540).size(), 35u);
 }
 
+// A kept day serves the moments of its local day and gives way at every
+// other: moment after moment, a day's hours forward and back, across
+// midnights, months, years and offsets, the texts are those made afresh.
+TEST(WallClockText, KeptDayGivesTheTextsMadeAfresh) {
+    KeptDay kept;
+    std::int64_t moment = 1735682400;  // 2024-12-31T22:00:00Z
+    for (int step = 0; step < 2000; ++step) {
+        moment += step < 1000 ? 3599 : -7201;
+        const std::int32_t offset = (step % 3 == 0) ? 3600 : (step % 3 == 1 ? -36000 : 0);
+        WallClockText text;
+        appendWallClockText(text, {moment, 250}, offset, kept);
+        ASSERT_EQ(text.view(), wallClockText({moment, 250}, offset).view()) << moment << " at " << offset;
+    }
+    for (const std::int64_t extreme : {int64Min, int64Max, std::int64_t{0}, int64Min}) {
+        WallClockText text;
+        appendWallClockText(text, {extreme, 0}, 0, kept);
+        ASSERT_EQ(text.view(), wallClockText({extreme, 0}, 0).view()) << extreme;
+    }
+}
+
 // A zone whose table ends in 1916 and whose footer gives Central European
 // time since: the texts follow the footer from year to year, back and forth,
 // on each thread, each keeping its own span as the program does.
