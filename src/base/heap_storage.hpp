@@ -1,12 +1,12 @@
 // Memory for the few things whose size is known only at run time, mapped
 // from the kernel and given back by the one object that owns it. The
-// program makes three such allocations in all (the event thread's state,
-// the zone file's bytes and its transitions), so it needs no allocator of
-// the C library's: musl's is more code than the rest of the C library the
-// program uses, and sets up a heap at the first call. An allocation that
-// fails is an empty object the caller must look at, never an exception:
-// the program is built without them, and new would bring the C++ library's
-// operator new into the executable.
+// program makes two such allocations in all (the event thread's stack with
+// its state, and the zone file's bytes, which the zone keeps), so it needs
+// no allocator of the C library's: musl's is more code than the rest of the
+// C library the program uses, and sets up a heap at the first call. An
+// allocation that fails is an empty object the caller must look at, never
+// an exception: the program is built without them, and new would bring the
+// C++ library's operator new into the executable.
 #pragma once
 
 #include <sys/mman.h>
