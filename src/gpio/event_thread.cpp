@@ -8,7 +8,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <new>
 #include <utility>
@@ -234,11 +236,15 @@ Result<EventThread, int> EventThread::start(int lineFd, LineInterface interface,
     // One mapping holds the thread's guard page, its stack and, where the
     // stack begins, what it shares with its owner, so that the C library
     // maps nothing for the thread: the owner unmaps it all after the join.
+    // A C library may ask for more stack than the frames need (glibc on
+    // aarch64: 128 KiB); musl asks for 2 KiB.
     const std::size_t page = pageSize();
+    const std::size_t stackSize =
+        std::max(eventThreadStack - sharedRoom, static_cast<std::size_t>(PTHREAD_STACK_MIN));
     HeapArray<std::byte> memory;
-    if (!memory.allocate(page + eventThreadStack)) return ENOMEM;
+    if (!memory.allocate(page + stackSize + sharedRoom)) return ENOMEM;
     std::byte* const stack = memory.data() + page;
-    Shared* const shared = ::new (stack + eventThreadStack - sharedRoom) Shared();
+    Shared* const shared = ::new (stack + stackSize) Shared();
     shared->lineFd = lineFd;
     shared->interface = interface;
     shared->lineOffset = lineOffset;
@@ -256,7 +262,7 @@ Result<EventThread, int> EventThread::start(int lineFd, LineInterface interface,
 
     pthread_attr_t attributes;
     if (const int error = ::pthread_attr_init(&attributes)) return error;
-    int error = ::pthread_attr_setstack(&attributes, stack, eventThreadStack - sharedRoom);
+    int error = ::pthread_attr_setstack(&attributes, stack, stackSize);
     if (error == 0) error = ::pthread_create(&shared->thread, &attributes, runEventThread, shared);
     ::pthread_attr_destroy(&attributes);
     if (error != 0) return error;
