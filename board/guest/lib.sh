@@ -301,6 +301,14 @@ wait_line_held() {
     wait_until line_held
 }
 
+# Waits until the watch is announced in FILE, the program's output, plain
+# or stamped by timed-run. The line shows as used while its request is
+# still being made, before its edges are detected; the announcement comes
+# once the request is whole, so an edge made after it is seen.
+wait_watching() {  # wait_watching FILE
+    wait_until grep -q 'Watching Pin 17\.\.\.$' "$1"
+}
+
 # Waits until line 17 is held, then keeps what the kernel says about it.
 keep_line_held() {  # keep_line_held LABEL
     wait_line_held
@@ -358,6 +366,7 @@ start_watch_with_button() {  # start_watch_with_button SECONDS EDGES COMMAND [AR
     timed-run --reference "$seconds" "$@" > /tmp/run.out 2> /tmp/run.err &
     WATCH_JOB=$!
     keep_line_held held
+    wait_watching /tmp/run.out
     sleep 1
     LOG=1 toggle-line "$PULL17" "$edges" 700000 > /tmp/toggles
 }
@@ -394,6 +403,7 @@ watch_one_edge() {  # watch_one_edge ENV_ARGUMENT...
     timed-run env "$@" linewatch > /tmp/run.out 2> /tmp/run.err &
     local job=$!
     wait_line_held
+    wait_watching /tmp/run.out
     LOG=1 toggle-line "$PULL17" 1 0 > /tmp/toggles
     wait_until has_output_lines 2 /tmp/run.out
     keep_text utc_end "$(set-clock)"

@@ -61,6 +61,7 @@ wake_signals_during_watch() {  # wake_signals_during_watch LAUNCH_OPTION...
     timed-run --reference 20 launch "$@" -- linewatch-20s-watch > /tmp/run.out 2> /tmp/run.err &
     WATCH_JOB=$!
     keep_line_held held
+    wait_watching /tmp/run.out
     pid=$(awk '$2 == "start" { print $3; exit }' /tmp/run.out)
     LOG=1 toggle-line "$PULL17" 6 700000 > /tmp/toggles &
     toggler=$!

@@ -14,11 +14,8 @@ scenario_full_minute_with_edges() {
 scenario_resident_memory_after_a_burst() {
     env TZ=Europe/Berlin linewatch > /tmp/run.out 2> /tmp/run.err &
     local pid=$!
-    # The line shows as used while its request is still being made, before
-    # its edges are detected; the program announces its watch once the
-    # request is whole. A burst in between would find nobody listening.
     wait_line_held
-    wait_until has_lines 1 /tmp/run.out
+    wait_watching /tmp/run.out
     toggle-line "$PULL17" 300 0
     wait_until has_lines 2 /tmp/run.out
     sleep 1
