@@ -14,7 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -107,45 +106,6 @@ private:
     T* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;  // the elements allocated
-};
-
-// One object of T on the heap, built in place and destroyed with its owner.
-template <typename T>
-class HeapObject {
-public:
-    HeapObject() = default;
-    HeapObject(HeapObject&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
-    HeapObject& operator=(HeapObject&& other) noexcept {
-        if (this != &other) {
-            reset();
-            object_ = std::exchange(other.object_, nullptr);
-        }
-        return *this;
-    }
-    HeapObject(const HeapObject&) = delete;
-    HeapObject& operator=(const HeapObject&) = delete;
-    ~HeapObject() { reset(); }
-
-    // A value-initialized T, or an empty object when there is no room.
-    [[nodiscard]] static HeapObject make() {
-        static_assert(alignof(T) <= alignof(std::max_align_t), "a page's alignment must do");
-        HeapObject made;
-        if (void* const memory = heapAllocate(sizeof(T))) made.object_ = ::new (memory) T();
-        return made;
-    }
-
-    void reset() {
-        if (object_ == nullptr) return;
-        object_->~T();
-        heapRelease(std::exchange(object_, nullptr), sizeof(T));
-    }
-
-    explicit operator bool() const { return object_ != nullptr; }
-    T* get() const { return object_; }
-    T* operator->() const { return object_; }
-
-private:
-    T* object_ = nullptr;
 };
 
 }  // namespace linewatch

@@ -36,7 +36,6 @@ private:
     EventThread(HeapArray<std::byte> memory, Shared* shared);
     HeapArray<std::byte> memory_;  // the thread's guard page, its stack and Shared
     Shared* shared_ = nullptr;     // in memory_; null once stopped
-
 };
 
 }  // namespace linewatch

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <initializer_list>
 #include <cstdlib>
+#include <initializer_list>
 #include <new>
 
 #include "path_text.hpp"
@@ -83,7 +83,8 @@ Zone loadZone(const char* tz, std::span<const std::string_view> zoneDirectories,
     const std::string_view name(tz);
     if (name.empty() || name == "UTC") return Zone::utc();
     for (const std::string_view directory : zoneDirectories) {
-        if (std::optional<Zone> zone = parseZoneFile(readZoneFileAt({directory, "/", name}))) return *std::move(zone);
+        std::optional<Zone> zone = parseZoneFile(readZoneFileAt({directory, "/", name}));
+        if (zone) return *std::move(zone);
     }
     return Zone::utc();
 }

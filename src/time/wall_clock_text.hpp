@@ -16,6 +16,13 @@ namespace linewatch {
 // a fraction).
 using WallClockText = FixedText<64>;
 
+// A caller that renders moment after moment keeps the local day it last
+// rendered, whose date then needs no working out.
+struct KeptDay {
+    std::int64_t days = INT64_MIN;  // days since 1970-01-01; none at first
+    CivilDate date;
+};
+
 // Appends the reading shifted by offsetSeconds (east of UTC) on the proleptic
 // Gregorian calendar, as "YYYY-MM-DDTHH:MM:SS[.fraction]" and a suffix:
 // - the year has at least 4 digits, "-" before a negative one (-0001), and
@@ -28,13 +35,7 @@ using WallClockText = FixedText<64>;
 //   unknown offset).
 // Defined for every 64-bit second count and every offset. `text` has room
 // for it, as a WallClockText has: a report renders it in its own line.
-// A caller that renders moment after moment keeps the local day it last
-// rendered, whose date then needs no working out.
-struct KeptDay {
-    std::int64_t days = INT64_MIN;  // days since 1970-01-01; none at first
-    CivilDate date;
-};
-
+// `kept` is the day of the caller's last text, and becomes this one's.
 template <std::size_t N>
 void appendWallClockText(FixedText<N>& text, WallClockReading reading, std::int32_t offsetSeconds, KeptDay& kept) {
     constexpr std::int64_t nanosecondsPerSecond = 1000000000;
