@@ -62,13 +62,21 @@ scenario_chip_with_17_lines() {
     make_chip 32
 }
 
-scenario_line_busy() {
+# Another consumer holds line 17, once its request is whole: the line
+# shows as used while the request is still being made, its consumer not
+# yet named.
+start_holder() {
     hold-line 17 other-consumer > /tmp/holder 2>&1 &
-    local holder=$!
+    HOLDER=$!
+    wait_until grep -qx held /tmp/holder
+}
+
+scenario_line_busy() {
+    start_holder
     keep_line_held held
     keep_run run linewatch
-    kill "$holder"
-    wait "$holder"
+    kill "$HOLDER"
+    wait "$HOLDER"
     keep_line_info after
 }
 
@@ -96,12 +104,11 @@ scenario_v1_kernel_chip_with_17_lines() {
 # that request with EINVAL whatever holds the line.
 scenario_v1_kernel_line_busy() {
     keep_text gpio_v1 "${GPIO_V1:-present}"
-    hold-line 17 other-consumer > /tmp/holder 2>&1 &
-    local holder=$!
+    start_holder
     keep_line_held held
     keep_run run launch --refuse v2-line-info=22 -- linewatch
-    kill "$holder"
-    wait "$holder"
+    kill "$HOLDER"
+    wait "$HOLDER"
     keep_line_info after
 }
 
