@@ -91,15 +91,6 @@ std::size_t pageSize() {
 constexpr std::size_t v2Size = recordSize(LineInterface::v2);
 constexpr std::size_t v1Size = recordSize(LineInterface::v1);
 
-// The signal that wakes the thread for a stop. A standard signal, which the
-// kernel delivers even when no signal can be queued (a pending-signal limit
-// of 0, or the user's quota used up by other processes): a real-time one,
-// as glibc's thread cancellation sends, is then refused, and the thread
-// would never learn of the stop. SIGURG does nothing by default, so one
-// sent from outside changes nothing either: it interrupts a call, which is
-// made again.
-constexpr int wakeSignal = SIGURG;
-
 // The stop's window, the thread's own: open only around the read that
 // waits for a record. A wake signal that finds it open while a stop is
 // asked for ends the wait by a jump back to where the thread began.
@@ -168,6 +159,14 @@ bool lineGone(int error) {
     ::_exit(statusInternalFailure);
 }
 
+// The thread's read must block until a record comes. The kernel hands out
+// line descriptors that do, but nothing is taken on trust: a read that
+// would have blocked makes the descriptor blocking, once. True when it did.
+bool madeBlocking(int lineFd) {
+    const int flags = ::fcntl(lineFd, F_GETFL);
+    return flags >= 0 && (flags & O_NONBLOCK) != 0 && ::fcntl(lineFd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 // Reads and delivers records until the line is gone. Returns to
 // runEventThread only then; a stop leaves it by the window's jump.
 void deliverRecords(const EventThread::Shared& shared, StopWindow& window) {
@@ -178,6 +177,7 @@ void deliverRecords(const EventThread::Shared& shared, StopWindow& window) {
         if (taken.bytes == 0) return;  // the end of the line's file: nothing more comes
         if (taken.bytes < 0) {
             if (lineGone(taken.error)) return;
+            if (taken.error == EAGAIN && madeBlocking(shared.lineFd)) continue;
             dieOfWaitFailure(taken.error);
         }
         if (static_cast<std::size_t>(taken.bytes) != size) continue;  // never half a record
@@ -199,12 +199,6 @@ void* runEventThread(void* argument) {
         return nullptr;  // stopped while waiting for a record
     }
     stopWindow = &window;
-    // The mask was inherited from whoever started the program; a wake
-    // signal that came before this waits here and finds the window shut.
-    sigset_t wake;
-    sigemptyset(&wake);
-    sigaddset(&wake, wakeSignal);
-    ::pthread_sigmask(SIG_UNBLOCK, &wake, nullptr);
     deliverRecords(shared, window);
     stopWindow = nullptr;
     return nullptr;
@@ -249,12 +243,6 @@ Result<EventThread, int> EventThread::start(int lineFd, LineInterface interface,
     shared->interface = interface;
     shared->lineOffset = lineOffset;
     shared->handler = handler;
-
-    // The thread's read must block until a record comes; the kernel hands
-    // out line descriptors that do, but nothing is taken on trust.
-    const int flags = ::fcntl(lineFd, F_GETFL);
-    if (flags < 0) return errno;
-    if ((flags & O_NONBLOCK) != 0 && ::fcntl(lineFd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
 
     if (const int error = installWakeHandler()) return error;
     // A stack that overflows faults on the guard instead of writing below.

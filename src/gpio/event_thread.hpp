@@ -17,7 +17,8 @@ public:
     // Starts delivery from lineFd (which stays owned by the caller and must
     // outlive the thread). The error is an errno value; ENOMEM when there
     // is no memory for the thread's stack and what it shares with its
-    // owner.
+    // owner. The thread inherits the caller's signal mask, which must leave
+    // wakeSignal unblocked (prepareProcess does): a stop wakes it so.
     [[nodiscard]] static Result<EventThread, int> start(int lineFd, LineInterface interface,
                                                         std::int32_t lineOffset, EdgeHandler handler);
 

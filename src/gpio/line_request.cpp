@@ -46,7 +46,9 @@ Result<LineRequest, RequestError> requestLine(std::string_view chipName, std::in
     // openat, not open, as openRegularFile says.
     const UniqueFd chip(::openat(AT_FDCWD, nodePath.c_str(), O_RDONLY | O_CLOEXEC));
     if (!chip.valid()) return RequestError::node("open", errno);
-    const ConsumerLabel label = consumerLabel(::getpid());
+    // The process id is the id of its first thread, on which a request is
+    // made; musl keeps a thread's id and answers without a system call.
+    const ConsumerLabel label = consumerLabel(::gettid());
 
     gpiochip_info chipInfo{};
     if (deviceControl(chip.get(), GPIO_GET_CHIPINFO_IOCTL, &chipInfo) != 0) return RequestError::system(errno);

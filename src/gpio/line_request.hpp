@@ -42,6 +42,7 @@ private:
 // returning, so the handler may run before the caller sees the result. The
 // chip itself is closed again on every path. Nothing is retried: every
 // refusal, an interrupted one too, goes back to the caller as it came.
+// Made on the process's first thread: the consumer label carries its id.
 [[nodiscard]] Result<LineRequest, RequestError> requestLine(std::string_view chipName, std::int32_t offset,
                                               std::initializer_list<LineSetting> settings);
 

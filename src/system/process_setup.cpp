@@ -8,10 +8,13 @@
 #include "system_error_text.hpp"
 
 namespace linewatch {
+
+#if defined(__GLIBC__)
 namespace {
 
-// The process's own abort: a check of the libraries that found their state
-// broken. A SIGABRT sent from outside is somebody's request for the
+// glibc's own checks (its allocator's, its fortified functions') end in its
+// abort, which raises SIGABRT; so this handler reports the process's own
+// abort. A SIGABRT sent from outside is somebody's request for the
 // default, a core dump, and gets it.
 void onAbort(int signal, siginfo_t* info, void*) {
     if (info == nullptr || info->si_pid != ::getpid()) {
@@ -23,7 +26,32 @@ void onAbort(int signal, siginfo_t* info, void*) {
     ::_exit(statusInternalFailure);
 }
 
+void reportOwnAborts() {
+    struct sigaction abort {};
+    abort.sa_sigaction = onAbort;
+    sigemptyset(&abort.sa_mask);
+    abort.sa_flags = SA_SIGINFO;
+    ::sigaction(SIGABRT, &abort, nullptr);
+}
+
 }  // namespace
+#else
+}  // namespace linewatch
+
+// musl: the program's abort is this one, which the static link takes
+// instead of the C library's, so it needs no signal at all (and musl's
+// handling of a SIGABRT handler costs four system calls at start-up).
+// SIGABRT keeps its default for whoever sends it.
+extern "C" [[noreturn]] void abort() noexcept {
+    linewatch::printFailure("linewatch: internal failure\n");
+    ::_exit(linewatch::statusInternalFailure);
+}
+
+namespace linewatch {
+namespace {
+void reportOwnAborts() {}
+}  // namespace
+#endif
 
 void reportInternalFailure(std::string_view what, int error) {
     FixedText<256> message;
@@ -37,20 +65,16 @@ void reportInternalFailure(std::string_view what, int error) {
 
 void prepareProcess() {
     ::signal(SIGTERM, SIG_DFL);
-    // SIGABRT too: musl's abort raises it without unblocking it first, so
-    // an inherited block would skip the handler below and dump core.
+    // SIGABRT too, for glibc's abort, which raises it: an inherited block
+    // would skip the handler and dump core.
     sigset_t unblocked;
     sigemptyset(&unblocked);
     sigaddset(&unblocked, SIGTERM);
     sigaddset(&unblocked, SIGABRT);
+    sigaddset(&unblocked, wakeSignal);
     // Threads started later inherit this mask.
     ::pthread_sigmask(SIG_UNBLOCK, &unblocked, nullptr);
-
-    struct sigaction abort {};
-    abort.sa_sigaction = onAbort;
-    sigemptyset(&abort.sa_mask);
-    abort.sa_flags = SA_SIGINFO;
-    ::sigaction(SIGABRT, &abort, nullptr);
+    reportOwnAborts();
 }
 
 }  // namespace linewatch

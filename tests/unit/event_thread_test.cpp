@@ -131,8 +131,8 @@ TEST_F(EventThreadTest, NoCallAfterStopWhileRecordsPourIn) {
         std::this_thread::sleep_for(std::chrono::microseconds(100));
         streaming = false;
         kernel.join();
-        // Empty the pipe for the next cycle without waiting; start() puts the
-        // line back into blocking mode.
+        // Empty the pipe for the next cycle without waiting; the next
+        // thread puts the line back into blocking mode when it finds none.
         ::fcntl(line_.get(), F_SETFL, O_NONBLOCK);
         char drain[4096];
         while (::read(line_.get(), drain, sizeof drain) > 0) {
@@ -168,6 +168,23 @@ TEST_F(EventThreadTest, HangUpEndsDeliveryQuietly) {
     // A thread that kept reading the end of the file would burn the whole
     // 300 ms; an idle process spends next to nothing.
     EXPECT_LT(cpuSpent, 60'000) << "microseconds of CPU while nothing could come";
+}
+
+// A line descriptor handed over non-blocking still makes the thread sleep
+// until a record comes: neither a spin on "try again" nor an end.
+TEST_F(EventThreadTest, NonBlockingLineStillWaitsForItsRecords) {
+    ::fcntl(line_.get(), F_SETFL, O_NONBLOCK);
+    auto events = EventThread::start(line_.get(), LineInterface::v2, 17, recordEdge);
+    ASSERT_TRUE(events.ok());
+    const std::int64_t cpuBefore = processCpuMicroseconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::int64_t cpuSpent = processCpuMicroseconds() - cpuBefore;
+    queueV2(1);
+    waitForCount(1);
+    events.value().stop();
+    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_LT(cpuSpent, 60'000) << "microseconds of CPU while nothing came";
+    EXPECT_EQ(::fcntl(line_.get(), F_GETFL) & O_NONBLOCK, 0);
 }
 
 // The threads of this process, as /proc lists them. Read with getdents
