@@ -24,9 +24,11 @@ std::optional<HeapArray<std::uint8_t>> readZoneFile(const char* path) {
 
     // The size is only a hint (a file can grow while it is read), so
     // reading stops at the first byte past the limit. Room for the size the
-    // file claims and one byte more, so a regular file takes one read and
-    // the read that finds its end; this runs while the first edge waits, so
-    // no bigger buffer is zero-filled.
+    // file claims and one byte more, so a regular file takes one read: one
+    // that brings exactly the claimed size, short of the byte more, has
+    // found the file's end (a file that grew gives that byte, and a
+    // filesystem's short read falls short of the size). This runs while the
+    // first edge waits, so no bigger buffer is zero-filled.
     constexpr std::size_t readLimit = static_cast<std::size_t>(maxZoneFileSize) + 1;
     HeapArray<std::uint8_t> bytes;
     if (!bytes.allocate(static_cast<std::size_t>(claimedSize) + 1)) return std::nullopt;
@@ -39,11 +41,12 @@ std::optional<HeapArray<std::uint8_t>> readZoneFile(const char* path) {
             std::copy(bytes.begin(), bytes.end(), larger.begin());
             bytes = std::move(larger);
         }
-        const ssize_t got =
-            retryInterrupted([&] { return ::read(file.get(), bytes.data() + filled, bytes.size() - filled); });
+        const std::size_t wanted = bytes.size() - filled;
+        const ssize_t got = retryInterrupted([&] { return ::read(file.get(), bytes.data() + filled, wanted); });
         if (got == 0) break;
         if (got < 0) return std::nullopt;  // EAGAIN too: a read that would wait is a failed read
         filled += static_cast<std::size_t>(got);
+        if (static_cast<std::size_t>(got) < wanted && filled == claimedSize) break;
     }
     if (filled > maxZoneFileSize) return std::nullopt;
     bytes.shrink(filled);

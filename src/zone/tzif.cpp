@@ -194,6 +194,27 @@ struct DataBlock {
 
 // The tables of the data block at the reader, which it then passes; nullopt
 // for a malformed block.
+// Whether count big-endian times of `width` bytes ascend strictly. This
+// runs while the first edge waits, over every transition of the file (some
+// 140 in a zone with summer time), so the width is a constant here rather
+// than a question asked of each time.
+template <std::size_t width>
+bool strictlyAscending(const std::uint8_t* times, std::size_t count) {
+    const auto timeAt = [times](std::size_t index) {
+        // C++20 makes the unsigned-to-signed conversions exact.
+        if constexpr (width == 8) return static_cast<std::int64_t>(bigEndian(times + index * 8, 8));
+        else return std::int64_t{static_cast<std::int32_t>(bigEndian32(times + index * 4))};
+    };
+    if (count == 0) return true;
+    std::int64_t previous = timeAt(0);
+    for (std::size_t i = 1; i < count; ++i) {
+        const std::int64_t time = timeAt(i);
+        if (time <= previous) return false;
+        previous = time;
+    }
+    return true;
+}
+
 std::optional<DataBlock> readDataBlock(ByteReader& reader, const Header& header, std::size_t timeSize) {
     // RFC 8536 section 3.1: typecnt must not be zero, and the one-byte type
     // indices reach at most 256 types; the indicator arrays are either
@@ -210,12 +231,13 @@ std::optional<DataBlock> readDataBlock(ByteReader& reader, const Header& header,
                           TransitionTable(reader.position(), count, timeSize)};
 
     // Transitions name existing types, in strictly ascending time order.
-    std::int64_t previous = 0;
+    const std::uint8_t* const times = reader.position();
+    const std::uint8_t* const indices = times + count * timeSize;
     for (std::size_t i = 0; i < count; ++i) {
-        const Transition transition = block.transitions[i];
-        if (transition.type >= typeCount) return std::nullopt;
-        if (i > 0 && transition.time <= previous) return std::nullopt;
-        previous = transition.time;
+        if (indices[i] >= typeCount) return std::nullopt;
+    }
+    if (!(timeSize == 8 ? strictlyAscending<8>(times, count) : strictlyAscending<4>(times, count))) {
+        return std::nullopt;
     }
     // RFC 8536 section 3.2: utoff must not be -2^31, isdst is 0 or 1, and
     // desigidx points into the abbreviation characters.

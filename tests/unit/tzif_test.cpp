@@ -356,6 +356,14 @@ std::vector<BrokenCase> brokenFiles() {
     add("transitions out of order", [](TzifFile& f) {
         std::swap(f.block64.transitions[0].time, f.block64.transitions[1].time);
     });
+    add("version 1: two transitions at one time", [](TzifFile& f) {
+        f.version = '\0';
+        f.block32.transitions[1].time = f.block32.transitions[0].time;
+    });
+    add("version 1: transitions out of order", [](TzifFile& f) {
+        f.version = '\0';
+        std::swap(f.block32.transitions[0].time, f.block32.transitions[1].time);
+    });
     add("summer flag of 2", [](TzifFile& f) { f.block64.types[1].isDst = 2; });
     add("offset of -2^31", [](TzifFile& f) { f.block64.types[0].offset = -2147483647 - 1; });
     add("more transitions counted than present", [](TzifFile& f) { f.block64.timecnt = 4; });
