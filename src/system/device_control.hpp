@@ -1,31 +1,17 @@
-// ioctl, with the request type each C library declares: glibc takes an
-// unsigned long, musl an int. The kernel's request numbers are 32 bits;
-// those with the top bit set do not fit an int's value, and the conversion
-// keeps their bits (as C++20 defines it).
+// ioctl, as the system call itself. musl's ioctl wraps the call with
+// conversions for the requests (socket time stamps, sound, video) whose
+// time fields changed size on 32-bit CPUs, 1.4 KB of the 32-bit
+// executable; no GPIO request is among them.
 #pragma once
 
-#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace linewatch {
 
-namespace detail {
-template <typename Function>
-struct IoctlRequestOf;
-template <typename Request>
-struct IoctlRequestOf<int (*)(int, Request, ...)> {
-    using type = Request;
-};
-template <typename Request>
-struct IoctlRequestOf<int (*)(int, Request, ...) noexcept> {
-    using type = Request;
-};
-}  // namespace detail
-
-using IoctlRequest = detail::IoctlRequestOf<decltype(&::ioctl)>::type;
-
 template <typename Argument>
 int deviceControl(int fd, unsigned long request, Argument* argument) {
-    return ::ioctl(fd, static_cast<IoctlRequest>(request), argument);
+    return static_cast<int>(::syscall(SYS_ioctl, fd, request, argument));
 }
 
 }  // namespace linewatch
