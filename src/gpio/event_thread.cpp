@@ -82,10 +82,13 @@ constexpr std::size_t eventThreadStack = 64 * 1024;
 constexpr std::size_t sharedRoom = (sizeof(EventThread::Shared) + 63) / 64 * 64;
 
 // The kernel's page, the guard's size; the C library's constant can be
-// smaller than the page a 16 KiB kernel maps for 32-bit programs.
+// smaller than the page a 16 KiB kernel maps for 32-bit programs. Linux
+// gives every program its page size (sysconf only asks the same record,
+// and costs a kilobyte of the executable); without it, 64 KiB, the
+// largest page Linux has on ARM, is a whole number of pages of any kernel.
 std::size_t pageSize() {
     const unsigned long page = ::getauxval(AT_PAGESZ);
-    return page != 0 ? page : static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return page != 0 ? page : std::size_t{64} * 1024;
 }
 
 constexpr std::size_t v2Size = recordSize(LineInterface::v2);
