@@ -78,9 +78,11 @@ std::optional<Zone> parseZoneFile(std::optional<HeapArray<std::uint8_t>> bytes) 
 // low memory limit may not get them: its zone is UTC, as for a file that
 // cannot be read.
 Zone loadZone(const char* tz, std::span<const std::string_view> zoneDirectories,
-              std::string_view localtimePath) {
+              const char* localtimePath) {
     if (tz == nullptr) {
-        std::optional<Zone> zone = parseZoneFile(readZoneFileAt({localtimePath}));
+        // Read by its own name: no path of a path's length is made on the
+        // stack, which the first report would fault in.
+        std::optional<Zone> zone = parseZoneFile(readZoneFile(localtimePath));
         return zone ? *std::move(zone) : Zone::utc();
     }
     const std::string_view name(tz);

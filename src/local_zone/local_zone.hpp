@@ -33,7 +33,7 @@ constexpr std::uint64_t maxZoneFileSize = 65536;
 //   as "EST5EDT" only matches a file of that name.
 // A zone that cannot be set up for lack of memory is UTC as well.
 Zone loadZone(const char* tz, std::span<const std::string_view> zoneDirectories,
-              std::string_view localtimePath);
+              const char* localtimePath);
 
 // The directories the local zone is looked up in, in order of search.
 inline constexpr std::string_view defaultZoneDirectories[] = {
@@ -41,7 +41,7 @@ inline constexpr std::string_view defaultZoneDirectories[] = {
     "/usr/share/lib/zoneinfo/",
     "/usr/lib/locale/TZ/",
 };
-inline constexpr std::string_view defaultLocaltimePath = "/etc/localtime";
+inline constexpr char defaultLocaltimePath[] = "/etc/localtime";
 
 // The local zone: loadZone() with the process's "TZ" and the default paths.
 // It is loaded on the first call, exactly once even when threads call at the

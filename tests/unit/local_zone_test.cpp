@@ -69,7 +69,7 @@ protected:
     testing::Path localtime() const { return root_.path() / "localtime"; }
 
     std::int32_t offsetFor(const char* tz) const {
-        const Zone zone = loadZone(tz, directories_, localtime().string());
+        const Zone zone = loadZone(tz, directories_, localtime().c_str());
         return zone.offsetAt(1583062496);
     }
 
@@ -101,7 +101,7 @@ TEST_F(LoadZoneTest, EmptyAndUtcReadNoFile) {
 
     EXPECT_EQ(offsetFor(""), 0);
     EXPECT_EQ(offsetFor("UTC"), 0);
-    EXPECT_TRUE(loadZone("UTC", directories_, localtime().string()).transitions().empty());
+    EXPECT_TRUE(loadZone("UTC", directories_, localtime().c_str()).transitions().empty());
     // Only the exact text means UTC; anything else is a file name.
     writeFile(directory(0) / "utc", zoneBytes(-3600));
     EXPECT_EQ(offsetFor("utc"), -3600);
