@@ -97,26 +97,30 @@ Zone loadZone(const char* tz, std::span<const std::string_view> zoneDirectories,
 namespace {
 
 // Set up once, by whichever thread asks first; threads that arrive
-// meanwhile wait in pthread_once until it is done. (A function-local
-// static does the same, but for a target without atomic instructions, as
-// the 32-bit ARM build that runs from ARMv6 on is, libstdc++ guards it
-// with a mutex and a condition variable: some 12 KiB more executable.)
-pthread_once_t zoneOnce = PTHREAD_ONCE_INIT;
+// meanwhile wait for the lock until it is done. (A function-local static
+// does the same, but for a target without atomic instructions, as the
+// 32-bit ARM build that runs from ARMv6 on is, libstdc++ guards it with a
+// mutex and a condition variable: some 12 KiB more executable.) The lock is
+// taken at every call, which a report makes only when its kept span ends;
+// standard output's lock is of this kind already, and pthread_once would
+// add 0.6 KB of musl.
+pthread_rwlock_t zoneLock = PTHREAD_RWLOCK_INITIALIZER;
 // Built in place and never destroyed: it lasts as long as the process, and
 // a static with a destructor would register an exit handler, which musl
 // keeps in memory from an allocator.
 alignas(Zone) unsigned char zoneStorage[sizeof(Zone)];
 const Zone* zone = nullptr;
 
-void setUpZone() {
-    zone = ::new (zoneStorage) Zone(loadZone(std::getenv("TZ"), defaultZoneDirectories, defaultLocaltimePath));
-}
-
 }  // namespace
 
 const Zone& localZone() {
-    ::pthread_once(&zoneOnce, setUpZone);
-    return *zone;
+    ::pthread_rwlock_wrlock(&zoneLock);
+    if (zone == nullptr) {
+        zone = ::new (zoneStorage) Zone(loadZone(std::getenv("TZ"), defaultZoneDirectories, defaultLocaltimePath));
+    }
+    const Zone& set = *zone;
+    ::pthread_rwlock_unlock(&zoneLock);
+    return set;
 }
 
 std::int32_t localOffsetAt(std::int64_t seconds) {

@@ -13,21 +13,23 @@
 namespace linewatch {
 namespace {
 
-// The C library's mutex rather than std::mutex, whose lock would link
+// The C library's lock rather than std::mutex, whose lock would link
 // std::system_error and its message texts into the static executable for
-// failures that this mutex, initialized statically and never locked twice
-// by one thread, cannot have.
-pthread_mutex_t standardOutputLock = PTHREAD_MUTEX_INITIALIZER;
+// failures that this lock, initialized statically and never taken twice by
+// one thread, cannot have. A read-write lock taken only for writing: it
+// excludes as a mutex does, and musl's is a fifth of the size of its mutex,
+// which handles recursive, robust and priority-inheriting kinds too.
+pthread_rwlock_t standardOutputLock = PTHREAD_RWLOCK_INITIALIZER;
 
 class Holding {
 public:
-    explicit Holding(pthread_mutex_t& lock) : lock_(lock) { ::pthread_mutex_lock(&lock_); }
-    ~Holding() { ::pthread_mutex_unlock(&lock_); }
+    explicit Holding(pthread_rwlock_t& lock) : lock_(lock) { ::pthread_rwlock_wrlock(&lock_); }
+    ~Holding() { ::pthread_rwlock_unlock(&lock_); }
     Holding(const Holding&) = delete;
     Holding& operator=(const Holding&) = delete;
 
 private:
-    pthread_mutex_t& lock_;
+    pthread_rwlock_t& lock_;
 };
 
 // The reader of standard output is gone: end the way an unhandled SIGPIPE
