@@ -1,11 +1,11 @@
 #include "chip_node.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <span>
 
+#include "file_status.hpp"
 #include "regular_file.hpp"
 
 namespace linewatch {
@@ -63,10 +63,12 @@ std::optional<RequestError> checkCharacterDevice(const PathText& nodePath) {
     char sysfsBytes[16];
     const std::size_t sysfsLength = readSysfsDeviceNumber(nodePath.view(), sysfsBytes);
 
-    struct stat node {};
-    if (::lstat(nodePath.c_str(), &node) != 0) return RequestError::node("lstat", errno);
+    Result<FileStatus, int> node = statusOfPath(nodePath.c_str(), FollowLinks::no);
+    if (!node.ok()) return RequestError::node("lstat", node.error());
     const std::string_view sysfsText(sysfsBytes, sysfsLength);
-    if (!S_ISCHR(node.st_mode) || !sysfsTextNames(sysfsText, splitDeviceNumber(node.st_rdev))) {
+    const FileStatus& status = node.value();
+    if (status.type != FileStatus::Type::characterDevice ||
+        !sysfsTextNames(sysfsText, {status.deviceMajor, status.deviceMinor})) {
         return RequestError::facility(RequestError::Finding::notCharacterDevice);
     }
     return std::nullopt;

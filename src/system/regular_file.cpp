@@ -2,13 +2,13 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <sys/stat.h>
 #include <sys/statfs.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
+#include "file_status.hpp"
 #include "retry_interrupted.hpp"
 
 namespace linewatch {
@@ -37,9 +37,9 @@ bool onRefusedFilesystem(int fd, KernelFiles kernelFiles) {
 }  // namespace
 
 Result<RegularFile, int> openRegularFile(const char* path, KernelFiles kernelFiles) {
-    struct stat named {};
-    if (::stat(path, &named) != 0) return errno;
-    if (!S_ISREG(named.st_mode)) return EINVAL;
+    Result<FileStatus, int> named = statusOfPath(path, FollowLinks::yes);
+    if (!named.ok()) return named.error();
+    if (named.value().type != FileStatus::Type::regular) return EINVAL;
 
     // O_NONBLOCK keeps the open itself from waiting where the name has
     // become a FIFO meanwhile, or where another process holds a lease on
@@ -50,10 +50,12 @@ Result<RegularFile, int> openRegularFile(const char* path, KernelFiles kernelFil
     UniqueFd file(retryInterrupted(
         [&] { return ::openat(AT_FDCWD, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); }));
     if (!file.valid()) return errno;
-    struct stat opened {};
-    if (::fstat(file.get(), &opened) != 0) return errno;
-    if (!S_ISREG(opened.st_mode) || onRefusedFilesystem(file.get(), kernelFiles)) return EINVAL;
-    return RegularFile{std::move(file), opened.st_size < 0 ? 0 : static_cast<std::uint64_t>(opened.st_size)};
+    Result<FileStatus, int> opened = statusOfDescriptor(file.get());
+    if (!opened.ok()) return opened.error();
+    if (opened.value().type != FileStatus::Type::regular || onRefusedFilesystem(file.get(), kernelFiles)) {
+        return EINVAL;
+    }
+    return RegularFile{std::move(file), opened.value().size};
 }
 
 }  // namespace linewatch

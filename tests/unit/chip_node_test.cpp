@@ -37,26 +37,18 @@ TEST(ChipNode, SysfsPathHoldsAnyFileName) {
     EXPECT_TRUE(sysfsDevicePath("/dev/" + longest + "g").tooLong());
 }
 
-TEST(ChipNode, DeviceNumberSplit) {
+// The kernel gives a node's number as its two halves, each of 32 bits.
+TEST(ChipNode, DeviceNumberText) {
     const struct {
-        std::uint64_t device;
         DeviceNumber number;
         std::string_view text;
     } cases[] = {
-        {0x0000'0000'0000'fe00ull, {254, 0}, "254:0"},
-        {0x0000'0000'0000'fe03ull, {254, 3}, "254:3"},
-        {0x0000'0000'000f'ff00ull, {4095, 0}, "4095:0"},
-        {0x0000'0000'0010'0000ull, {0, 256}, "0:256"},
-        {0xffff'f000'0000'0000ull, {0xffff'f000u, 0}, "4294963200:0"},
-        {0x0000'0fff'fff0'00ffull, {0, 0xffff'ffffu}, "0:4294967295"},
-        {0xffff'ffff'ffff'ffffull, {0xffff'ffffu, 0xffff'ffffu}, "4294967295:4294967295"},
+        {{254, 0}, "254:0"},
+        {{254, 3}, "254:3"},
+        {{0, 256}, "0:256"},
+        {{0xffff'ffffu, 0xffff'ffffu}, "4294967295:4294967295"},
     };
-    for (const auto& c : cases) {
-        const DeviceNumber number = splitDeviceNumber(c.device);
-        EXPECT_EQ(number.major, c.number.major) << "the case of " << c.text;
-        EXPECT_EQ(number.minor, c.number.minor) << "the case of " << c.text;
-        EXPECT_EQ(deviceNumberText(number).view(), c.text);
-    }
+    for (const auto& c : cases) EXPECT_EQ(deviceNumberText(c.number).view(), c.text);
 }
 
 TEST(ChipNode, SysfsTextIsTheNumberAndOneLineFeed) {
