@@ -2,8 +2,11 @@
 # and Zero included (Debian: g++-arm-linux-gnueabi). Its compiler and static
 # C library target ARMv5TE with the soft-float ABI, which every later CPU
 # runs; the program does no floating-point work, and a static executable's
-# float ABI is no concern of the kernel's.
+# float ABI is no concern of the kernel's. The program's code is built for
+# ARMv6, as the shipped executable's is (arm-linux-musleabi.cmake).
 set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_C_FLAGS_INIT -march=armv6)
+set(CMAKE_CXX_FLAGS_INIT -march=armv6)
 set(CMAKE_SYSTEM_PROCESSOR arm)
 set(CMAKE_C_COMPILER arm-linux-gnueabi-gcc)
 set(CMAKE_CXX_COMPILER arm-linux-gnueabi-g++)

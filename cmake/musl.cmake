@@ -58,8 +58,9 @@ list(APPEND include_options ${c_include_options})
 # Position-dependent code, as the start file crt1.o links it: Debian's
 # compiler makes PIE by default. (C, for the bench's peer built the same
 # way, has no libstdc++ directories.)
-string(JOIN " " CMAKE_CXX_FLAGS_INIT ${include_options} -fno-pie)
-string(JOIN " " CMAKE_C_FLAGS_INIT -nostdinc ${c_include_options} -fno-pie)
+# LINEWATCH_TARGET_OPTIONS: what the toolchain file asks of the CPU.
+string(JOIN " " CMAKE_CXX_FLAGS_INIT ${include_options} ${LINEWATCH_TARGET_OPTIONS} -fno-pie)
+string(JOIN " " CMAKE_C_FLAGS_INIT -nostdinc ${c_include_options} ${LINEWATCH_TARGET_OPTIONS} -fno-pie)
 
 # No RELRO: musl's static start never makes that region read-only, and
 # binutils would pad the file to the segment alignment (64 KiB, see the

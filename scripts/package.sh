@@ -7,7 +7,7 @@
 # executables come from the musl build directories, brought up to date
 # here: build-arm-musl for armhf and armel, build-arm64-musl for arm64
 # (scripts/build.sh arm-musl arm64-musl makes them). armhf and armel carry the same 32-bit executable: it is
-# armel-ABI code (soft-float, ARMv5TE instructions), which runs on both
+# armel-ABI code (soft-float) of ARMv6 instructions, which runs on both
 # Debian ports and every ARM CPU from ARMv6 on, so one build serves both.
 # LINEWATCH_ARMHF_BUILD, LINEWATCH_ARMEL_BUILD (default: the armhf one) and
 # LINEWATCH_ARM64_BUILD name other ones; LINEWATCH_PACKAGE_ARCHES limits
@@ -132,7 +132,8 @@ Description: print the edges of a GPIO input line for one minute
  kernel's timestamp of the edge and, from Linux 5.10 on, the kernel's
  sequence numbers of its events.
  .
- It takes no options and needs Linux 5.5 or later. The executable is one
+ It takes no options and needs Linux 5.5 or later, and on 32-bit ARM an
+ ARMv6 CPU or later, as every Raspberry Pi has. The executable is one
  statically linked file that also runs copied to a board by hand.
 EOF
     chmod 0644 "$stage/DEBIAN/md5sums" "$stage/DEBIAN/control"

@@ -32,11 +32,17 @@ public:
     // so cutting only guards memory, it is never expected to happen.
     constexpr void append(std::string_view text) {
         const std::size_t room = Capacity - size_;
-        const std::size_t count = text.size() < room ? text.size() : room;
         // A plain memcpy at run time; a byte loop would reload size_ at
-        // every byte, since a char store may alias it.
-        std::char_traits<char>::copy(bytes_.data() + size_, text.data(), count);
-        size_ += count;
+        // every byte, since a char store may alias it. Copying the text's
+        // own length, a literal's is known where it is appended, and the
+        // copy is a few stores instead of a call.
+        if (text.size() <= room) {
+            std::char_traits<char>::copy(bytes_.data() + size_, text.data(), text.size());
+            size_ += text.size();
+            return;
+        }
+        std::char_traits<char>::copy(bytes_.data() + size_, text.data(), room);
+        size_ = Capacity;
     }
     constexpr void append(char c) {
         if (size_ < Capacity) bytes_[size_++] = c;

@@ -98,9 +98,8 @@ namespace {
 
 // Set up once, by whichever thread asks first; threads that arrive
 // meanwhile wait for the lock until it is done. (A function-local static
-// does the same, but for a target without atomic instructions, as the
-// 32-bit ARM build that runs from ARMv6 on is, libstdc++ guards it with a
-// mutex and a condition variable: some 12 KiB more executable.) The lock is
+// does the same through the C++ library's compiled part, which the
+// program does not link.) The lock is
 // taken at every call, which a report makes only when its kept span ends;
 // standard output's lock is of this kind already, and pthread_once would
 // add 0.6 KB of musl.
