@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/auxv.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -165,9 +166,11 @@ bool lineGone(int error) {
 // The thread's read must block until a record comes. The kernel hands out
 // line descriptors that do, but nothing is taken on trust: a read that
 // would have blocked makes the descriptor blocking, once. True when it did.
+// The system call itself: musl's fcntl wraps it for requests this one is
+// not (0.5 KB).
 bool madeBlocking(int lineFd) {
-    const int flags = ::fcntl(lineFd, F_GETFL);
-    return flags >= 0 && (flags & O_NONBLOCK) != 0 && ::fcntl(lineFd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+    const long flags = ::syscall(SYS_fcntl, lineFd, F_GETFL);
+    return flags >= 0 && (flags & O_NONBLOCK) != 0 && ::syscall(SYS_fcntl, lineFd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
 // Reads and delivers records until the line is gone. Returns to

@@ -11,7 +11,9 @@ constexpr std::string_view consumerWord = "linewatch";
 template <std::size_t N>
 void copyLabel(char (&field)[N], std::string_view label) {
     std::fill(field, field + N, '\0');
-    std::copy_n(label.data(), std::min(label.size(), N - 1), field);
+    // memcpy, not std::copy_n's memmove: the two never overlap, and the
+    // executable carries memcpy already.
+    std::char_traits<char>::copy(field, label.data(), std::min(label.size(), N - 1));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <new>
 
@@ -38,7 +38,7 @@ std::optional<HeapArray<std::uint8_t>> readZoneFile(const char* path) {
             // The file grew: room up to the limit, what was read kept.
             HeapArray<std::uint8_t> larger;
             if (!larger.allocate(readLimit)) return std::nullopt;
-            std::copy(bytes.begin(), bytes.end(), larger.begin());
+            std::memcpy(larger.data(), bytes.data(), bytes.size());
             bytes = std::move(larger);
         }
         const std::size_t wanted = bytes.size() - filled;
@@ -112,10 +112,24 @@ const Zone* zone = nullptr;
 
 }  // namespace
 
+namespace {
+
+// The process's "TZ", or nullptr when it is not set: getenv's answer,
+// without musl's getenv and the string functions it brings (0.5 KB).
+const char* timeZoneSetting() {
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        const char* const setting = *entry;
+        if (setting[0] == 'T' && setting[1] == 'Z' && setting[2] == '=') return setting + 3;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 const Zone& localZone() {
     ::pthread_rwlock_wrlock(&zoneLock);
     if (zone == nullptr) {
-        zone = ::new (zoneStorage) Zone(loadZone(std::getenv("TZ"), defaultZoneDirectories, defaultLocaltimePath));
+        zone = ::new (zoneStorage) Zone(loadZone(timeZoneSetting(), defaultZoneDirectories, defaultLocaltimePath));
     }
     const Zone& set = *zone;
     ::pthread_rwlock_unlock(&zoneLock);

@@ -383,6 +383,8 @@ int localZoneIsLoadedOnceForAllThreads() {
     TemporaryDirectory root;
     const testing::Path zonePath = root.path() / "Plus5";
     writeFile(zonePath, zoneBytes(18000));
+    // Only "TZ" itself counts, not a variable whose name begins with it.
+    if (::setenv("TZONE", "UTC", 1) != 0) return 9;
     if (::setenv("TZ", pathFromZoneDirectory(zonePath).c_str(), 1) != 0) return 10;
 
     std::vector<const Zone*> seen(8, nullptr);
