@@ -12,7 +12,7 @@ namespace linewatch {
 namespace {
 
 Result<FileStatus, int> askKernel(int directory, const char* path, int flags) {
-    struct statx answer {};
+    struct statx answer;  // the kernel writes all of it
     if (::syscall(SYS_statx, directory, path, flags, STATX_TYPE | STATX_SIZE, &answer) != 0) return errno;
     FileStatus status;
     if (S_ISREG(answer.stx_mode)) status.type = FileStatus::Type::regular;

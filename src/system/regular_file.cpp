@@ -27,7 +27,7 @@ constexpr std::uint32_t kernelFilesystems[] = {
 };
 
 bool onRefusedFilesystem(int fd, KernelFiles kernelFiles) {
-    struct statfs filesystem {};
+    struct statfs filesystem;  // written whole by a call that succeeds
     if (::fstatfs(fd, &filesystem) != 0) return true;
     const auto type = static_cast<std::uint32_t>(filesystem.f_type);
     if (type == SYSFS_MAGIC && kernelFiles == KernelFiles::sysfsAllowed) return false;

@@ -30,8 +30,8 @@ Zone::Zone(HeapArray<std::uint8_t> bytes, TypeTable types, TransitionTable trans
     // do not always keep the zone's earliest type there: when a transition
     // also uses type 0, it is taken for a later type and the type before
     // the first transition is guessed from the summer-time flags instead.
-    const bool typeZeroUsed = std::any_of(transitions_.begin(), transitions_.end(),
-                                          [](const Transition& t) { return t.type == 0; });
+    const std::span<const std::uint8_t> indices = transitions_.typeIndices();
+    const bool typeZeroUsed = std::find(indices.begin(), indices.end(), 0) != indices.end();
     if (!typeZeroUsed) return;
     if (types_[transitions_[0].type].isDst) {
         for (std::size_t type = transitions_[0].type; type-- > 0;) {

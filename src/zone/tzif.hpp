@@ -101,6 +101,13 @@ public:
     Iterator begin() const { return Iterator(this, 0); }
     Iterator end() const { return Iterator(this, count_); }
 
+    // The transitions' type indices, a byte each, where they lie.
+    std::span<const std::uint8_t> typeIndices() const
+        requires std::is_same_v<Record, Transition>
+    {
+        return {bytes_ + count_ * width_, count_};
+    }
+
 private:
     const std::uint8_t* bytes_ = nullptr;
     std::size_t count_ = 0;
