@@ -15,7 +15,16 @@
 
 namespace linewatch {
 
-std::optional<HeapArray<std::uint8_t>> readZoneFile(const char* path) {
+namespace {
+
+// A zone file's bytes: in the caller's room when they fit it, and then
+// owner is empty, or else in owner.
+struct ZoneFileBytes {
+    HeapArray<std::uint8_t> owner;
+    std::span<const std::uint8_t> bytes;
+};
+
+std::optional<ZoneFileBytes> readZoneFileInto(const char* path, std::span<std::uint8_t> room) {
     Result<RegularFile, int> opened = openRegularFile(path, KernelFiles::refused);
     if (!opened.ok()) return std::nullopt;
     const UniqueFd file = std::move(opened.value().fd);
@@ -30,65 +39,77 @@ std::optional<HeapArray<std::uint8_t>> readZoneFile(const char* path) {
     // filesystem's short read falls short of the size). This runs while the
     // first edge waits, so no bigger buffer is zero-filled.
     constexpr std::size_t readLimit = static_cast<std::size_t>(maxZoneFileSize) + 1;
-    HeapArray<std::uint8_t> bytes;
-    if (!bytes.allocate(static_cast<std::size_t>(claimedSize) + 1)) return std::nullopt;
+    const std::size_t wantedRoom = static_cast<std::size_t>(claimedSize) + 1;
+    ZoneFileBytes read;
+    std::span<std::uint8_t> buffer = room.first(std::min(wantedRoom, room.size()));
+    if (buffer.size() < wantedRoom) {
+        if (!read.owner.allocate(wantedRoom)) return std::nullopt;
+        buffer = read.owner.span();
+    }
     std::size_t filled = 0;
     while (filled < readLimit) {
-        if (bytes.size() == filled) {
+        if (buffer.size() == filled) {
             // The file grew: room up to the limit, what was read kept.
             HeapArray<std::uint8_t> larger;
             if (!larger.allocate(readLimit)) return std::nullopt;
-            std::memcpy(larger.data(), bytes.data(), bytes.size());
-            bytes = std::move(larger);
+            std::memcpy(larger.data(), buffer.data(), filled);
+            read.owner = std::move(larger);
+            buffer = read.owner.span();
         }
-        const std::size_t wanted = bytes.size() - filled;
-        const ssize_t got = retryInterrupted([&] { return ::read(file.get(), bytes.data() + filled, wanted); });
+        const std::size_t wanted = buffer.size() - filled;
+        const ssize_t got = retryInterrupted([&] { return ::read(file.get(), buffer.data() + filled, wanted); });
         if (got == 0) break;
         if (got < 0) return std::nullopt;  // EAGAIN too: a read that would wait is a failed read
         filled += static_cast<std::size_t>(got);
         if (static_cast<std::size_t>(got) < wanted && filled == claimedSize) break;
     }
     if (filled > maxZoneFileSize) return std::nullopt;
-    bytes.shrink(filled);
-    return bytes;
+    if (!read.owner.empty()) read.owner.shrink(filled);
+    read.bytes = buffer.first(filled);
+    return read;
 }
-
-namespace {
 
 // The bytes of the zone file whose path is the parts one after another, or
 // nullopt. Not inlined: the path, as long as a path can be, is on the
 // stack only while the file is read, not beside the zone while it is
 // parsed.
-[[gnu::noinline]] std::optional<HeapArray<std::uint8_t>> readZoneFileAt(
-    std::initializer_list<std::string_view> parts) {
+[[gnu::noinline]] std::optional<ZoneFileBytes> readZoneFileAt(std::initializer_list<std::string_view> parts,
+                                                              std::span<std::uint8_t> room) {
     PathText path;
     for (const std::string_view part : parts) path.append(part);
     if (path.tooLong()) return std::nullopt;  // no file has that name
-    return readZoneFile(path.c_str());
+    return readZoneFileInto(path.c_str(), room);
 }
 
-std::optional<Zone> parseZoneFile(std::optional<HeapArray<std::uint8_t>> bytes) {
-    if (!bytes) return std::nullopt;
-    return parseTzif(*std::move(bytes));
+std::optional<Zone> parseZoneFile(std::optional<ZoneFileBytes> file) {
+    if (!file) return std::nullopt;
+    if (file->owner.empty()) return parseLastingTzif(file->bytes);
+    return parseTzif(std::move(file->owner));
 }
 
 }  // namespace
 
+std::optional<HeapArray<std::uint8_t>> readZoneFile(const char* path) {
+    std::optional<ZoneFileBytes> file = readZoneFileInto(path, {});
+    if (!file) return std::nullopt;
+    return std::move(file->owner);
+}
+
 // The buffers are small (the file's size is bounded), but a process under a
 // low memory limit may not get them: its zone is UTC, as for a file that
 // cannot be read.
-Zone loadZone(const char* tz, std::span<const std::string_view> zoneDirectories,
-              const char* localtimePath) {
+Zone loadZone(const char* tz, std::span<const std::string_view> zoneDirectories, const char* localtimePath,
+              std::span<std::uint8_t> lastingRoom) {
     if (tz == nullptr) {
         // Read by its own name: no path of a path's length is made on the
         // stack, which the first report would fault in.
-        std::optional<Zone> zone = parseZoneFile(readZoneFile(localtimePath));
+        std::optional<Zone> zone = parseZoneFile(readZoneFileInto(localtimePath, lastingRoom));
         return zone ? *std::move(zone) : Zone::utc();
     }
     const std::string_view name(tz);
     if (name.empty() || name == "UTC") return Zone::utc();
     for (const std::string_view directory : zoneDirectories) {
-        std::optional<Zone> zone = parseZoneFile(readZoneFileAt({directory, "/", name}));
+        std::optional<Zone> zone = parseZoneFile(readZoneFileAt({directory, "/", name}, lastingRoom));
         if (zone) return *std::move(zone);
     }
     return Zone::utc();
@@ -109,6 +130,12 @@ pthread_rwlock_t zoneLock = PTHREAD_RWLOCK_INITIALIZER;
 // keeps in memory from an allocator.
 alignas(Zone) unsigned char zoneStorage[sizeof(Zone)];
 const Zone* zone = nullptr;
+// The zone file's bytes, which last as long as the zone. Every zone file
+// of the tz database takes less (the largest some 3.8 KiB); a larger one
+// gets a mapping of its own. Room in the program's data rather than a
+// mapping spares the first report a system call, and shares a page with
+// the program's other data.
+std::uint8_t zoneFileRoom[4096];
 
 }  // namespace
 
@@ -129,7 +156,7 @@ const char* timeZoneSetting() {
 const Zone& localZone() {
     ::pthread_rwlock_wrlock(&zoneLock);
     if (zone == nullptr) {
-        zone = ::new (zoneStorage) Zone(loadZone(timeZoneSetting(), defaultZoneDirectories, defaultLocaltimePath));
+        zone = ::new (zoneStorage) Zone(loadZone(timeZoneSetting(), defaultZoneDirectories, defaultLocaltimePath, zoneFileRoom));
     }
     const Zone& set = *zone;
     ::pthread_rwlock_unlock(&zoneLock);

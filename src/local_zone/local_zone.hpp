@@ -31,9 +31,11 @@ constexpr std::uint64_t maxZoneFileSize = 65536;
 //   is always a file name: a leading ":" stays, an absolute path is put
 //   after the directory like any other name, and a POSIX rule string such
 //   as "EST5EDT" only matches a file of that name.
-// A zone that cannot be set up for lack of memory is UTC as well.
-Zone loadZone(const char* tz, std::span<const std::string_view> zoneDirectories,
-              const char* localtimePath);
+// A zone that cannot be set up for lack of memory is UTC as well. A file
+// that fits lastingRoom, which must outlast the zone, is read there, and
+// the zone keeps no copy of it.
+Zone loadZone(const char* tz, std::span<const std::string_view> zoneDirectories, const char* localtimePath,
+              std::span<std::uint8_t> lastingRoom = {});
 
 // The directories the local zone is looked up in, in order of search.
 inline constexpr std::string_view defaultZoneDirectories[] = {

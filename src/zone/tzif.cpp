@@ -266,16 +266,21 @@ std::optional<PosixTzRule> readFooter(std::span<const std::uint8_t> bytes) {
                                              static_cast<std::size_t>(newline - text.begin())));
 }
 
-}  // namespace
+// The tables of the zone file in bytes, checked, where they lie.
+struct ZoneTables {
+    TypeTable types;
+    TransitionTable transitions;
+    std::optional<PosixTzRule> footer;
+};
 
-std::optional<Zone> parseTzif(HeapArray<std::uint8_t> bytes) {
-    ByteReader reader(bytes.span());
+std::optional<ZoneTables> readZoneTables(std::span<const std::uint8_t> bytes) {
+    ByteReader reader(bytes);
     const std::optional<Header> first = readHeader(reader);
     if (!first) return std::nullopt;
     if (first->version == 0) {
         const std::optional<DataBlock> block = readDataBlock(reader, *first, 4);
         if (!block) return std::nullopt;
-        return Zone(std::move(bytes), block->types, block->transitions, std::nullopt);
+        return ZoneTables{block->types, block->transitions, std::nullopt};
     }
     if (first->version != '2' && first->version != '3') return std::nullopt;
 
@@ -286,8 +291,21 @@ std::optional<Zone> parseTzif(HeapArray<std::uint8_t> bytes) {
     if (!second || second->version != first->version) return std::nullopt;
     const std::optional<DataBlock> block = readDataBlock(reader, *second, 8);
     if (!block) return std::nullopt;
-    std::optional<PosixTzRule> footer = readFooter(reader.rest());
-    return Zone(std::move(bytes), block->types, block->transitions, footer);
+    return ZoneTables{block->types, block->transitions, readFooter(reader.rest())};
+}
+
+}  // namespace
+
+std::optional<Zone> parseTzif(HeapArray<std::uint8_t> bytes) {
+    std::optional<ZoneTables> tables = readZoneTables(bytes.span());
+    if (!tables) return std::nullopt;
+    return Zone(std::move(bytes), tables->types, tables->transitions, std::move(tables->footer));
+}
+
+std::optional<Zone> parseLastingTzif(std::span<const std::uint8_t> bytes) {
+    std::optional<ZoneTables> tables = readZoneTables(bytes);
+    if (!tables) return std::nullopt;
+    return Zone(HeapArray<std::uint8_t>(), tables->types, tables->transitions, std::move(tables->footer));
 }
 
 std::optional<Zone> parseTzif(std::span<const std::uint8_t> bytes) {

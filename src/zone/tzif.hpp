@@ -167,8 +167,10 @@ public:
 
 private:
     friend std::optional<Zone> parseTzif(HeapArray<std::uint8_t> bytes);
+    friend std::optional<Zone> parseLastingTzif(std::span<const std::uint8_t> bytes);
 
-    // Tables already checked, in bytes the zone takes over.
+    // Tables already checked, in bytes the zone takes over (or, when bytes
+    // is empty, in bytes that outlast it).
     Zone(HeapArray<std::uint8_t> bytes, TypeTable types, TransitionTable transitions,
          std::optional<PosixTzRule> footer);
 
@@ -193,5 +195,7 @@ private:
 // The same for bytes the zone copies; nullopt too when there is no memory
 // for the copy.
 [[nodiscard]] std::optional<Zone> parseTzif(std::span<const std::uint8_t> bytes);
+// The same for bytes that outlast the zone, which keeps no copy of them.
+[[nodiscard]] std::optional<Zone> parseLastingTzif(std::span<const std::uint8_t> bytes);
 
 }  // namespace linewatch

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -92,6 +93,34 @@ TEST_F(LoadZoneTest, UnsetTzReadsLocaltimeAndFallsBackToUtc) {
     writeFile(directory(0) / "localtime", zoneBytes(7200));
     ::unlink(localtime().c_str());
     EXPECT_EQ(offsetFor(nullptr), 0);
+}
+
+// A file that fits the room the caller keeps for it is read there and
+// parsed where it lies; one that does not gets memory of its own and
+// leaves the room as it was. Both zones answer alike, the first also once
+// the file is gone, and a file in a second directory after an unreadable
+// one in the first still lands in the room.
+TEST_F(LoadZoneTest, AFileThatFitsTheRoomIsReadThere) {
+    const std::vector<std::uint8_t> bytes = zoneBytes(3600);
+    writeFile(localtime(), bytes);
+    std::vector<std::uint8_t> room(bytes.size(), 0xEE);  // the file and not the byte more
+
+    const Zone ownMemory = loadZone(nullptr, directories_, localtime().c_str(), room);
+    EXPECT_EQ(ownMemory.offsetAt(1583062496), 3600);
+    EXPECT_TRUE(std::ranges::all_of(room, [](std::uint8_t b) { return b == 0xEE; })) << "a room too small was written";
+
+    room.resize(bytes.size() + 1);
+    const Zone inRoom = loadZone(nullptr, directories_, localtime().c_str(), room);
+    ::unlink(localtime().c_str());
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), room.begin())) << "the file was not read into the room";
+    EXPECT_EQ(inRoom.offsetAt(1583062496), 3600);
+
+    writeFile(directory(0) / "Zone", zoneBytes(7200, '4'));
+    writeFile(directory(1) / "Zone", zoneBytes(-3600));
+    std::fill(room.begin(), room.end(), 0);
+    const Zone second = loadZone("Zone", directories_, localtime().c_str(), room);
+    EXPECT_EQ(second.offsetAt(1583062496), -3600);
+    EXPECT_EQ(room[0], 'T');
 }
 
 TEST_F(LoadZoneTest, EmptyAndUtcReadNoFile) {
