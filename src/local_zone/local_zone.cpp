@@ -133,9 +133,11 @@ const Zone* zone = nullptr;
 // The zone file's bytes, which last as long as the zone. Every zone file
 // of the tz database takes less (the largest some 3.8 KiB); a larger one
 // gets a mapping of its own. Room in the program's data rather than a
-// mapping spares the first report a system call, and shares a page with
-// the program's other data.
-std::uint8_t zoneFileRoom[4096];
+// mapping spares the first report a system call and a page fault: its
+// section's name sorts last, and the musl executables' link puts it after
+// the rest of the data, whose page, resident from the start, then holds a
+// file of Berlin's size too.
+[[gnu::section(".bss.~zone-file")]] std::uint8_t zoneFileRoom[4096];
 
 }  // namespace
 
