@@ -52,4 +52,9 @@ private:
 // Any path: the longest the kernel takes.
 using PathText = BoundedPathText<PATH_MAX - 1>;
 
+// A device node's path: "/dev/" and a file name, the longest a name in
+// /dev can be. A quarter of a page rather than a whole one on the stack of
+// the request, which the start then does not fault in.
+using NodePathText = BoundedPathText<sizeof "/dev/" - 1 + NAME_MAX>;
+
 }  // namespace linewatch

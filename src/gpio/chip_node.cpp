@@ -10,13 +10,13 @@
 
 namespace linewatch {
 
-PathText chipNodePath(std::string_view chipName) {
+NodePathText chipNodePath(std::string_view chipName) {
     constexpr std::string_view devDirectory = "/dev/";
     // Not starts_with: libstdc++ builds it on substr, whose range check
     // would bring the C++ library's out-of-range exception in.
     const bool inDev = chipName.size() >= devDirectory.size() &&
                        std::string_view(chipName.data(), devDirectory.size()) == devDirectory;
-    PathText path(inDev ? std::string_view() : devDirectory);
+    NodePathText path(inDev ? std::string_view() : devDirectory);
     path.append(chipName);
     return path;
 }
@@ -53,7 +53,7 @@ std::size_t readSysfsDeviceNumber(std::string_view nodePath, std::span<char> byt
 
 }  // namespace
 
-std::optional<RequestError> checkCharacterDevice(const PathText& nodePath) {
+std::optional<RequestError> checkCharacterDevice(const NodePathText& nodePath) {
     if (nodePath.tooLong()) return RequestError::node("lstat", ENAMETOOLONG);
 
     // The GPIO bus must list this chip; another kind of character device

@@ -14,8 +14,9 @@
 namespace linewatch {
 
 // A name that already starts with "/dev/" is the path; any other name is
-// taken as a node in /dev. A path too long for the kernel is marked so.
-[[nodiscard]] PathText chipNodePath(std::string_view chipName);
+// taken as a node in /dev. A path longer than "/dev/" and the longest file
+// name is marked too long.
+[[nodiscard]] NodePathText chipNodePath(std::string_view chipName);
 
 // The path of a device's "dev" file on the GPIO bus in sysfs. A device's
 // name there is a file name, at most NAME_MAX bytes: a longer base name
@@ -31,6 +32,6 @@ bool sysfsTextNames(std::string_view sysfsBytes, DeviceNumber number);
 
 // Examines the node (never following a symbolic link) and its sysfs entry.
 // A path marked too long is refused as lstat would refuse it.
-[[nodiscard]] std::optional<RequestError> checkCharacterDevice(const PathText& nodePath);
+[[nodiscard]] std::optional<RequestError> checkCharacterDevice(const NodePathText& nodePath);
 
 }  // namespace linewatch

@@ -38,7 +38,7 @@ Result<UniqueFd, int> askForLine(int chip, LineInterface interface, const LineCo
 Result<LineRequest, RequestError> requestLine(std::string_view chipName, std::int32_t offset,
                                               std::initializer_list<LineSetting> settings) {
     const LineConfig config = lineConfigFrom(settings);
-    const PathText nodePath = chipNodePath(chipName);
+    const NodePathText nodePath = chipNodePath(chipName);
     if (auto refusal = checkCharacterDevice(nodePath)) return *std::move(refusal);
 
     // Deliberately no retry on EINTR here or below: a refused step is

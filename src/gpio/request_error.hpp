@@ -11,7 +11,7 @@
 namespace linewatch {
 
 // The operation, the path, ": " and the error's text.
-using RequestErrorText = FixedText<PathText::maxLength + 96>;
+using RequestErrorText = FixedText<NodePathText::maxLength + 96>;
 
 class RequestError {
 public:

@@ -84,19 +84,19 @@ protected:
 };
 
 TEST_F(ChipNodeCheck, MissingNodeIsAPathError) {
-    const PathText node(dir_ + "/gpiochip0");
+    const NodePathText node(dir_ + "/gpiochip0");
     const auto refusal = checkCharacterDevice(node);
     ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->text(node.view()).view(), "lstat " + dir_ + "/gpiochip0: no such file or directory");
 }
 
-// A name longer than the kernel takes is refused as the kernel would
-// refuse it, and the node its cut start names is never looked at: here
-// /dev/null, which would give another refusal.
+// A name longer than a node's path holds is refused as lstat refuses a
+// name too long, and the node its cut start names is never looked at:
+// here /dev/null, which would give another refusal.
 TEST(ChipNode, ANodePathTooLongIsRefusedAsLstatWould) {
     std::string name = "null";
-    name.append(PathText::maxLength, '/');
-    const PathText path = chipNodePath(name);
+    name.append(NodePathText::maxLength, '/');
+    const NodePathText path = chipNodePath(name);
     ASSERT_TRUE(path.tooLong());
     const auto refusal = checkCharacterDevice(path);
     ASSERT_TRUE(refusal);
@@ -112,7 +112,7 @@ TEST_F(ChipNodeCheck, ThingsThatAreNotAGpioChipNode) {
     ASSERT_EQ(::symlink("/dev/null", link.c_str()), 0);
     // A character device, but not one the GPIO bus lists.
     for (const std::string& node : {regular, link, std::string("/dev/null")}) {
-        const auto refusal = checkCharacterDevice(PathText(node));
+        const auto refusal = checkCharacterDevice(NodePathText(node));
         ASSERT_TRUE(refusal) << node;
         EXPECT_EQ(refusal->text(node).view(), "not a character device") << node;
     }
