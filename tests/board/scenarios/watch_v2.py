@@ -5,10 +5,10 @@ import re
 from judging import expect_run, expect_watch_with_edges
 
 # What a small board gives the program, at most, by the kernel's page size
-# in KiB: what the boards measured, and two pages more. With 4 KiB pages 80
-# to 88 KiB; with 16 KiB pages each of the program's mappings holds whole
-# 16 KiB pages, 144 to 160 KiB. A glibc executable fails by far.
-RESIDENT_KIB_AT_MOST = {4: 96, 16: 192}
+# in KiB: what the boards measured, and two pages more. With 4 KiB pages 68
+# to 76 KiB; with 16 KiB pages each of the program's mappings holds whole
+# 16 KiB pages, 112 to 144 KiB. A glibc executable fails by far.
+RESIDENT_KIB_AT_MOST = {4: 84, 16: 176}
 
 
 def check_resident_memory_after_a_burst(evidence):
