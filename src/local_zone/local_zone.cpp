@@ -120,10 +120,9 @@ namespace {
 // Set up once, by whichever thread asks first; threads that arrive
 // meanwhile wait for the lock until it is done. (A function-local static
 // does the same through the C++ library's compiled part, which the
-// program does not link.) The lock is
-// taken at every call, which a report makes only when its kept span ends;
-// standard output's lock is of this kind already, and pthread_once would
-// add 0.6 KB of musl.
+// program does not link.) The lock is taken at every call, which a report
+// makes only when its kept span ends; standard output's lock is of this
+// kind already, and pthread_once would add 0.6 KB of musl.
 pthread_rwlock_t zoneLock = PTHREAD_RWLOCK_INITIALIZER;
 // Built in place and never destroyed: it lasts as long as the process, and
 // a static with a destructor would register an exit handler, which musl
@@ -138,10 +137,6 @@ const Zone* zone = nullptr;
 // the rest of the data, whose page, resident from the start, then holds a
 // file of Berlin's size too.
 [[gnu::section(".bss.~zone-file")]] std::uint8_t zoneFileRoom[4096];
-
-}  // namespace
-
-namespace {
 
 // The process's "TZ", or nullptr when it is not set: getenv's answer,
 // without musl's getenv and the string functions it brings (0.5 KB).
@@ -158,7 +153,8 @@ const char* timeZoneSetting() {
 const Zone& localZone() {
     ::pthread_rwlock_wrlock(&zoneLock);
     if (zone == nullptr) {
-        zone = ::new (zoneStorage) Zone(loadZone(timeZoneSetting(), defaultZoneDirectories, defaultLocaltimePath, zoneFileRoom));
+        zone = ::new (zoneStorage)
+            Zone(loadZone(timeZoneSetting(), defaultZoneDirectories, defaultLocaltimePath, zoneFileRoom));
     }
     const Zone& set = *zone;
     ::pthread_rwlock_unlock(&zoneLock);

@@ -30,17 +30,6 @@ void appendEdge(EdgeReportLine& line, const EdgeEvent& event) {
 
 }  // namespace
 
-EdgeReportLine edgeReportLine(const EdgeEvent& event, std::string_view wallClockText,
-                              std::string_view spanText) {
-    EdgeReportLine line;
-    appendEdge(line, event);
-    line.append(wallClockText);
-    line.append(" (");
-    line.append(spanText);
-    line.append(")\n");
-    return line;
-}
-
 EdgeReportLine edgeReport(const EdgeEvent& event, WallClockReading now, std::int32_t offsetSeconds, KeptDay& day) {
     EdgeReportLine line;
     appendEdge(line, event);

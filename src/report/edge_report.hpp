@@ -20,18 +20,15 @@ using EdgeReportLine = FixedText<192>;
 // edge, "rising " for anything else the kernel sends.
 std::string_view edgeField(std::int32_t kind);
 
-// The long form with the kernel's sequence numbers, when it gives them:
+// The whole report of an edge seen at the wall-clock reading now, in the
+// long form with the kernel's sequence numbers, when it gives them:
 //   event: #12(7) 17 falling 2020-03-01T12:34:56.123456789+01:00 (2h0m0.000001s)
-// otherwise the short form:
+// otherwise in the short form:
 //   event: 17 rising  2020-03-01T12:34:56.5+01:00 (1h2m3.456789012s)
-EdgeReportLine edgeReportLine(const EdgeEvent& event, std::string_view wallClockText,
-                              std::string_view spanText);
-
-// The whole report of an edge seen at the wall-clock reading now: the line
-// above with the wall-clock text at the given UTC offset (the local zone's
-// at that moment) and the span text of the kernel's timestamp, both
-// rendered in the line itself; the local day of the last report is kept in
-// `day`, one for reports made one after another.
+// The wall-clock text is at the given UTC offset (the local zone's at that
+// moment), the span text that of the kernel's timestamp, both rendered in
+// the line itself; the local day of the last report is kept in `day`, one
+// for reports made one after another.
 EdgeReportLine edgeReport(const EdgeEvent& event, WallClockReading now, std::int32_t offsetSeconds, KeptDay& day);
 
 }  // namespace linewatch

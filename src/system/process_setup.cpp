@@ -8,22 +8,26 @@
 #include "system_error_text.hpp"
 
 namespace linewatch {
-
-#if defined(__GLIBC__)
 namespace {
 
+// The process's own abort: a library's check that found its state broken.
+[[noreturn]] void endByOwnAbort() {
+    printFailure("linewatch: internal failure\n");
+    ::_exit(statusInternalFailure);
+}
+
+#if defined(__GLIBC__)
 // glibc's own checks (its allocator's, its fortified functions') end in its
-// abort, which raises SIGABRT; so this handler reports the process's own
-// abort. A SIGABRT sent from outside is somebody's request for the
-// default, a core dump, and gets it.
+// abort, which raises SIGABRT, so a handler tells the process's own abort.
+// A SIGABRT sent from outside is somebody's request for the default, a core
+// dump, and gets it.
 void onAbort(int signal, siginfo_t* info, void*) {
     if (info == nullptr || info->si_pid != ::getpid()) {
         ::signal(signal, SIG_DFL);
         ::raise(signal);
         return;
     }
-    printFailure("linewatch: internal failure\n");
-    ::_exit(statusInternalFailure);
+    endByOwnAbort();
 }
 
 void reportOwnAborts() {
@@ -33,25 +37,14 @@ void reportOwnAborts() {
     abort.sa_flags = SA_SIGINFO;
     ::sigaction(SIGABRT, &abort, nullptr);
 }
-
-}  // namespace
 #else
-}  // namespace linewatch
-
-// musl: the program's abort is this one, which the static link takes
-// instead of the C library's, so it needs no signal at all (and musl's
-// handling of a SIGABRT handler costs four system calls at start-up).
-// SIGABRT keeps its default for whoever sends it.
-extern "C" [[noreturn]] void abort() noexcept {
-    linewatch::printFailure("linewatch: internal failure\n");
-    ::_exit(linewatch::statusInternalFailure);
-}
-
-namespace linewatch {
-namespace {
+// musl: the program defines abort itself (at the end of this file), so it
+// needs no handler (musl's handling of a SIGABRT handler costs four system
+// calls at the start).
 void reportOwnAborts() {}
-}  // namespace
 #endif
+
+}  // namespace
 
 void reportInternalFailure(std::string_view what, int error) {
     FixedText<256> message;
@@ -78,3 +71,10 @@ void prepareProcess() {
 }
 
 }  // namespace linewatch
+
+#if !defined(__GLIBC__)
+// The static link takes this abort instead of musl's: it ends the process
+// as the glibc handler does, and SIGABRT keeps its default for whoever
+// sends it.
+extern "C" [[noreturn]] void abort() noexcept { linewatch::endByOwnAbort(); }
+#endif

@@ -45,7 +45,7 @@ inline std::uint64_t bigEndian(const std::uint8_t* bytes, std::size_t size) {
 }
 
 // Records of a zone's table read where they lie, in a zone file's form: a
-// view, element by element, of bytes that the zone owns.
+// view, element by element, of bytes that the zone owns or that outlast it.
 //   transitions: `count` times of 4 or 8 bytes (big-endian, two's
 //                complement), then `count` one-byte type indices;
 //   types:       `count` records of 6 bytes, a big-endian offset, the
