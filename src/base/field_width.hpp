@@ -10,7 +10,7 @@
 namespace linewatch {
 
 template <std::size_t N>
-constexpr void appendRightAligned(FixedText<N>& out, std::int64_t value, std::size_t width) {
+void appendRightAligned(FixedText<N>& out, std::int64_t value, std::size_t width) {
     // Unsigned negation, so that the most negative value has a magnitude.
     const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     const std::size_t length = (value < 0 ? 1 : 0) + decimalDigitCount(magnitude);

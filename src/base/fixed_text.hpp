@@ -8,20 +8,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "constant_division.hpp"
+#include "decimal_digits.hpp"
 
 namespace linewatch {
-
-// The decimal digits of value: 1 for 0. Counted by comparisons in 32 bits
-// (a 32-bit processor divides 64 bits in a library call), and a value
-// above them by its part above ten digits.
-constexpr std::size_t decimalDigitCount(std::uint64_t value) {
-    if (value > UINT32_MAX) return 10 + decimalDigitCount(value / 10'000'000'000u);
-    const auto small = static_cast<std::uint32_t>(value);
-    std::size_t count = 1;
-    for (std::uint32_t bound = 10; count < 10 && small >= bound; bound *= 10) ++count;
-    return count;
-}
 
 template <std::size_t Capacity>
 class [[nodiscard]] FixedText {
@@ -51,48 +40,43 @@ public:
         for (std::size_t i = 0; i < count; ++i) append(c);
     }
     // Decimal digits of value, at least minDigits of them (zero-padded).
-    constexpr void appendUnsigned(std::uint64_t value, std::size_t minDigits = 1) {
-        // Within 32 bits, as a report's numbers are: the digits are counted
-        // first and written in place.
-        if (value <= UINT32_MAX) {
-            const std::size_t count = decimalDigitCount(value);
-            if (count < minDigits) appendRepeated('0', minDigits - count);
-            appendDigits(static_cast<std::uint32_t>(value), count);
-            return;
-        }
-        char digits[20];
-        std::size_t first = sizeof digits;
-        // Nine digits at a time come off a value above 32 bits, so that the
-        // digits themselves are worked out in 32-bit arithmetic.
-        while (value > UINT32_MAX) {
-            const std::uint64_t quotient = divideByBillion(value);
-            first -= 9;
-            writeDigits(digits + first, static_cast<std::uint32_t>(value - quotient * 1000000000u), 9);
-            value = quotient;
-        }
-        std::uint32_t rest = static_cast<std::uint32_t>(value);
-        do {
-            digits[--first] = static_cast<char>('0' + rest % 10u);
-            rest /= 10u;
-        } while (rest != 0);
-        const std::size_t count = sizeof digits - first;
+    [[gnu::noinline]] void appendUnsigned(std::uint64_t value, std::size_t minDigits = 1) {
+        const std::size_t count = decimalDigitCount(value);
         if (count < minDigits) appendRepeated('0', minDigits - count);
-        append(std::string_view(digits + first, count));
+        if (count > Capacity - size_) {
+            char digits[20];
+            writeDecimal(digits, value, count);
+            append(std::string_view(digits, count));
+        } else if (value <= UINT32_MAX) {
+            // A report's numbers, with one call less.
+            writeDecimalDigits(bytes_.data() + size_, static_cast<std::uint32_t>(value), count);
+            size_ += count;
+        } else {
+            writeDecimal(bytes_.data() + size_, value, count);
+            size_ += count;
+        }
     }
     // Exactly count decimal digits of value (value < 10^count, count at
     // most 10), zero-padded: the fields of fixed width.
-    constexpr void appendDigits(std::uint32_t value, std::size_t count) {
+    void appendDigits(std::uint32_t value, std::size_t count) {
         if (count <= Capacity - size_) {
-            writeDigits(bytes_.data() + size_, value, count);
+            writeDecimalDigits(bytes_.data() + size_, value, count);
             size_ += count;
             return;
         }
-        char digits[10];
-        writeDigits(digits, value, count);
-        append(std::string_view(digits, count));
+        appendDigitsCut(value, count);
+    }
+    // The two digits of a value below 100: the fields of a date and a time.
+    void appendTwoDigits(std::uint32_t value) {
+        if (2 <= Capacity - size_) {
+            std::char_traits<char>::copy(bytes_.data() + size_, &digitPairs[2 * value], 2);
+            size_ += 2;
+            return;
+        }
+        appendDigitsCut(value, 2);
     }
     // "-" before a negative value; the most negative value is safe.
-    constexpr void appendSigned(std::int64_t value, std::size_t minDigits = 1) {
+    void appendSigned(std::int64_t value, std::size_t minDigits = 1) {
         std::uint64_t magnitude = static_cast<std::uint64_t>(value);
         if (value < 0) {
             append('-');
@@ -104,7 +88,7 @@ public:
     // A decimal fraction of places digits (value < 10^places, places at
     // most 9): "." and its digits without the trailing zeros, or nothing at
     // all when it is 0.
-    constexpr void appendFraction(std::uint32_t value, std::size_t places) {
+    void appendFraction(std::uint32_t value, std::size_t places) {
         if (value == 0) return;
         while (value % 10u == 0) {
             value /= 10u;
@@ -118,11 +102,11 @@ public:
     constexpr std::size_t size() const { return size_; }
 
 private:
-    static constexpr void writeDigits(char* out, std::uint32_t value, std::size_t count) {
-        for (std::size_t i = count; i > 0; --i) {
-            out[i - 1] = static_cast<char>('0' + value % 10u);
-            value /= 10u;
-        }
+    // Never expected (see append): one copy of each for the whole class.
+    [[gnu::noinline, gnu::cold]] void appendDigitsCut(std::uint32_t value, std::size_t count) {
+        char digits[10];
+        writeDecimalDigits(digits, value, count);
+        append(std::string_view(digits, count));
     }
 
     // Only the first size_ bytes are ever read: the rest is left as it is,

@@ -16,7 +16,7 @@ struct DeviceNumber {
 using DeviceNumberText = FixedText<24>;
 
 // "major:minor", as in /sys/bus/gpio/devices/<chip>/dev without its line feed.
-constexpr DeviceNumberText deviceNumberText(DeviceNumber number) {
+inline DeviceNumberText deviceNumberText(DeviceNumber number) {
     DeviceNumberText text;
     text.appendUnsigned(number.major);
     text.append(':');

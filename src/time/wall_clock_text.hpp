@@ -64,15 +64,15 @@ void appendWallClockText(FixedText<N>& text, WallClockReading reading, std::int3
         text.appendSigned(date.year, 4);
     }
     text.append('-');
-    text.appendDigits(static_cast<std::uint32_t>(date.month), 2);
+    text.appendTwoDigits(static_cast<std::uint32_t>(date.month));
     text.append('-');
-    text.appendDigits(static_cast<std::uint32_t>(date.day), 2);
+    text.appendTwoDigits(static_cast<std::uint32_t>(date.day));
     text.append('T');
-    text.appendDigits(secondOfDay / 3600u, 2);
+    text.appendTwoDigits(secondOfDay / 3600u);
     text.append(':');
-    text.appendDigits(secondOfDay / 60u % 60u, 2);
+    text.appendTwoDigits(secondOfDay / 60u % 60u);
     text.append(':');
-    text.appendDigits(secondOfDay % 60u, 2);
+    text.appendTwoDigits(secondOfDay % 60u);
 
     text.appendFraction(nanoseconds, 9);
 
@@ -88,7 +88,7 @@ void appendWallClockText(FixedText<N>& text, WallClockReading reading, std::int3
     const std::uint32_t absoluteMinutes = static_cast<std::uint32_t>(minutes < 0 ? -minutes : minutes);
     text.appendUnsigned(absoluteMinutes / 60u, 2);
     text.append(':');
-    text.appendDigits(absoluteMinutes % 60u, 2);
+    text.appendTwoDigits(absoluteMinutes % 60u);
 }
 
 // The same text on its own.

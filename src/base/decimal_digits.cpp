@@ -1,0 +1,33 @@
+#include "decimal_digits.hpp"
+
+#include <cstring>
+
+#include "constant_division.hpp"
+
+namespace linewatch {
+
+void writeDecimalDigits(char* out, std::uint32_t value, std::size_t count) {
+    // From the last pair back; an odd count leaves one digit for the front.
+    char* end = out + count;
+    for (; count >= 2; count -= 2) {
+        const std::uint32_t rest = value / 100u;
+        end -= 2;
+        std::memcpy(end, &digitPairs[2 * (value - rest * 100u)], 2);
+        value = rest;
+    }
+    if (count != 0) *out = static_cast<char>('0' + value);
+}
+
+void writeDecimal(char* out, std::uint64_t value, std::size_t count) {
+    // Nine digits at a time come off a value above 32 bits, so that the
+    // digits themselves are worked out in 32-bit arithmetic.
+    while (value > UINT32_MAX) {
+        const std::uint64_t quotient = divideByBillion(value);
+        count -= 9;
+        writeDecimalDigits(out + count, static_cast<std::uint32_t>(value - quotient * 1000000000u), 9);
+        value = quotient;
+    }
+    writeDecimalDigits(out, static_cast<std::uint32_t>(value), count);
+}
+
+}  // namespace linewatch
