@@ -30,4 +30,22 @@ void writeDecimal(char* out, std::uint64_t value, std::size_t count) {
     writeDecimalDigits(out, static_cast<std::uint32_t>(value), count);
 }
 
+std::size_t writeUnsigned(char* out, std::size_t room, std::uint64_t value, std::size_t minDigits) {
+    const std::size_t count = decimalDigitCount(value);
+    const std::size_t zeros = minDigits > count ? minDigits - count : 0;
+    if (zeros + count <= room) {
+        for (std::size_t i = 0; i < zeros; ++i) out[i] = '0';
+        writeDecimal(out + zeros, value, count);
+        return zeros + count;
+    }
+    // Cut: the zeros that fit, then the digits that do.
+    const std::size_t zerosWritten = zeros < room ? zeros : room;
+    for (std::size_t i = 0; i < zerosWritten; ++i) out[i] = '0';
+    char digits[20];
+    writeDecimal(digits, value, count);
+    const std::size_t digitsWritten = count < room - zerosWritten ? count : room - zerosWritten;
+    std::memcpy(out + zerosWritten, digits, digitsWritten);
+    return zerosWritten + digitsWritten;
+}
+
 }  // namespace linewatch

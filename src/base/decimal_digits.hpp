@@ -43,4 +43,9 @@ void writeDecimalDigits(char* out, std::uint32_t value, std::size_t count);
 // decimalDigitCount.
 void writeDecimal(char* out, std::uint64_t value, std::size_t count);
 
+// Writes the decimal digits of value, at least minDigits of them
+// (zero-padded), at out, where room bytes are free: as much of that text as
+// fits. Returns the bytes written. One copy for texts of every capacity.
+std::size_t writeUnsigned(char* out, std::size_t room, std::uint64_t value, std::size_t minDigits);
+
 }  // namespace linewatch

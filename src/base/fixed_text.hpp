@@ -40,21 +40,8 @@ public:
         for (std::size_t i = 0; i < count; ++i) append(c);
     }
     // Decimal digits of value, at least minDigits of them (zero-padded).
-    [[gnu::noinline]] void appendUnsigned(std::uint64_t value, std::size_t minDigits = 1) {
-        const std::size_t count = decimalDigitCount(value);
-        if (count < minDigits) appendRepeated('0', minDigits - count);
-        if (count > Capacity - size_) {
-            char digits[20];
-            writeDecimal(digits, value, count);
-            append(std::string_view(digits, count));
-        } else if (value <= UINT32_MAX) {
-            // A report's numbers, with one call less.
-            writeDecimalDigits(bytes_.data() + size_, static_cast<std::uint32_t>(value), count);
-            size_ += count;
-        } else {
-            writeDecimal(bytes_.data() + size_, value, count);
-            size_ += count;
-        }
+    void appendUnsigned(std::uint64_t value, std::size_t minDigits = 1) {
+        size_ += writeUnsigned(bytes_.data() + size_, Capacity - size_, value, minDigits);
     }
     // Exactly count decimal digits of value (value < 10^count, count at
     // most 10), zero-padded: the fields of fixed width.
@@ -74,6 +61,15 @@ public:
             return;
         }
         appendDigitsCut(value, 2);
+    }
+    // A value below 100 as appendUnsigned writes it, without a call: the
+    // small fields of span texts and offsets.
+    void appendBelowHundred(std::uint32_t value) {
+        if (value < 10) {
+            append(static_cast<char>('0' + value));
+        } else {
+            appendTwoDigits(value);
+        }
     }
     // "-" before a negative value; the most negative value is safe.
     void appendSigned(std::int64_t value, std::size_t minDigits = 1) {

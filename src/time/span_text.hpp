@@ -72,10 +72,10 @@ void appendSpanText(FixedText<N>& text, std::int64_t nanoseconds) {
             text.append('h');
         }
         if (seconds >= 60) {
-            text.appendUnsigned(secondOfHour / 60u);
+            text.appendBelowHundred(secondOfHour / 60u);
             text.append('m');
         }
-        text.appendUnsigned(secondOfHour % 60u);
+        text.appendBelowHundred(secondOfHour % 60u);
         text.appendFraction(fraction, 9);
         text.append('s');
     }

@@ -86,7 +86,11 @@ void appendWallClockText(FixedText<N>& text, WallClockReading reading, std::int3
     text.append(minutes < 0 ? '-' : '+');
     // Within 32 bits: a minute count's magnitude is at most 2^31 / 60.
     const std::uint32_t absoluteMinutes = static_cast<std::uint32_t>(minutes < 0 ? -minutes : minutes);
-    text.appendUnsigned(absoluteMinutes / 60u, 2);
+    if (const std::uint32_t hours = absoluteMinutes / 60u; hours < 100) {
+        text.appendTwoDigits(hours);
+    } else {
+        text.appendUnsigned(hours);
+    }
     text.append(':');
     text.appendTwoDigits(absoluteMinutes % 60u);
 }
