@@ -1,4 +1,5 @@
 #include "decimal_digits.hpp"
+#include "text_cursor.hpp"
 
 #include <cstring>
 
@@ -46,6 +47,16 @@ std::size_t writeUnsigned(char* out, std::size_t room, std::uint64_t value, std:
     const std::size_t digitsWritten = count < room - zerosWritten ? count : room - zerosWritten;
     std::memcpy(out + zerosWritten, digits, digitsWritten);
     return zerosWritten + digitsWritten;
+}
+
+char* putFraction(char* at, std::uint32_t value, std::size_t places) {
+    if (value == 0) return at;
+    while (value % 10u == 0) {
+        value /= 10u;
+        --places;
+    }
+    *at = '.';
+    return putDigits(at + 1, value, places);
 }
 
 }  // namespace linewatch

@@ -23,13 +23,16 @@ inline constexpr std::array<char, 200> digitPairs = [] {
 }();
 
 // The decimal digits of value: 1 for 0. In 32 bits from the bit length
-// (1233 / 4096 is just above log10(2), so the guess is exact or one short),
+// (1233 / 4096 is just below log10(2), so the guess is exact or one short),
 // and a value above them by its part above ten digits (a 32-bit processor
 // divides 64 bits in a library call).
 constexpr std::size_t decimalDigitCount(std::uint64_t value) {
-    if (value > UINT32_MAX) return 10 + decimalDigitCount(value / 10'000'000'000u);
-    const auto small = static_cast<std::uint32_t>(value);
-    const auto guess = static_cast<std::size_t>(static_cast<unsigned>(std::bit_width(small | 1u)) * 1233u >> 12);
+    constexpr std::uint64_t tenDigits = 10'000'000'000u;
+    if (value > UINT32_MAX) return value < tenDigits ? 10 : 10 + decimalDigitCount(value / tenDigits);
+    // 0 counts as 1, which has as many digits; so does every even value
+    // with its last bit set.
+    const auto small = static_cast<std::uint32_t>(value) | 1u;
+    const auto guess = static_cast<std::size_t>(static_cast<unsigned>(std::bit_width(small)) * 1233u >> 12);
     return guess + (small < powersOfTen[guess] ? 0 : 1);
 }
 

@@ -36,40 +36,22 @@ public:
     constexpr void append(char c) {
         if (size_ < Capacity) bytes_[size_++] = c;
     }
-    constexpr void appendRepeated(char c, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i) append(c);
+    // Appends the text that put writes at the cursor it is given (see
+    // text_cursor.hpp), at most maxLength bytes of it: in place when there
+    // is room for that many, otherwise through a buffer of its own, as much
+    // as fits.
+    template <std::size_t maxLength, class Put>
+    void appendPut(Put put) {
+        if (maxLength <= Capacity - size_) {
+            size_ = static_cast<std::size_t>(put(bytes_.data() + size_) - bytes_.data());
+            return;
+        }
+        char scratch[maxLength];
+        append(std::string_view(scratch, static_cast<std::size_t>(put(scratch) - scratch)));
     }
     // Decimal digits of value, at least minDigits of them (zero-padded).
     void appendUnsigned(std::uint64_t value, std::size_t minDigits = 1) {
         size_ += writeUnsigned(bytes_.data() + size_, Capacity - size_, value, minDigits);
-    }
-    // Exactly count decimal digits of value (value < 10^count, count at
-    // most 10), zero-padded: the fields of fixed width.
-    void appendDigits(std::uint32_t value, std::size_t count) {
-        if (count <= Capacity - size_) {
-            writeDecimalDigits(bytes_.data() + size_, value, count);
-            size_ += count;
-            return;
-        }
-        appendDigitsCut(value, count);
-    }
-    // The two digits of a value below 100: the fields of a date and a time.
-    void appendTwoDigits(std::uint32_t value) {
-        if (2 <= Capacity - size_) {
-            std::char_traits<char>::copy(bytes_.data() + size_, &digitPairs[2 * value], 2);
-            size_ += 2;
-            return;
-        }
-        appendDigitsCut(value, 2);
-    }
-    // A value below 100 as appendUnsigned writes it, without a call: the
-    // small fields of span texts and offsets.
-    void appendBelowHundred(std::uint32_t value) {
-        if (value < 10) {
-            append(static_cast<char>('0' + value));
-        } else {
-            appendTwoDigits(value);
-        }
     }
     // "-" before a negative value; the most negative value is safe.
     void appendSigned(std::int64_t value, std::size_t minDigits = 1) {
@@ -81,30 +63,10 @@ public:
         appendUnsigned(magnitude, minDigits);
     }
 
-    // A decimal fraction of places digits (value < 10^places, places at
-    // most 9): "." and its digits without the trailing zeros, or nothing at
-    // all when it is 0.
-    void appendFraction(std::uint32_t value, std::size_t places) {
-        if (value == 0) return;
-        while (value % 10u == 0) {
-            value /= 10u;
-            --places;
-        }
-        append('.');
-        appendDigits(value, places);
-    }
-
     constexpr std::string_view view() const { return {bytes_.data(), size_}; }
     constexpr std::size_t size() const { return size_; }
 
 private:
-    // Never expected (see append): one copy of each for the whole class.
-    [[gnu::noinline, gnu::cold]] void appendDigitsCut(std::uint32_t value, std::size_t count) {
-        char digits[10];
-        writeDecimalDigits(digits, value, count);
-        append(std::string_view(digits, count));
-    }
-
     // Only the first size_ bytes are ever read: the rest is left as it is,
     // since clearing it would cost more than the text itself.
     std::array<char, Capacity> bytes_;

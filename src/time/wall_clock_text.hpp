@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "civil_date.hpp"
-#include "constant_division.hpp"
 #include "fixed_text.hpp"
 #include "wall_clock_reading.hpp"
 
@@ -14,6 +13,7 @@ namespace linewatch {
 // 20 to 35 bytes for the years 0000 to 9999; at most 48 for any 64-bit
 // reading and 32-bit offset ("-292277022725-01-08T05:15:44-596523:14" plus
 // a fraction).
+inline constexpr std::size_t wallClockTextMaxLength = 48;
 using WallClockText = FixedText<64>;
 
 // A caller that renders moment after moment keeps the local day it last
@@ -23,7 +23,7 @@ struct KeptDay {
     CivilDate date;
 };
 
-// Appends the reading shifted by offsetSeconds (east of UTC) on the proleptic
+// Writes the reading shifted by offsetSeconds (east of UTC) on the proleptic
 // Gregorian calendar, as "YYYY-MM-DDTHH:MM:SS[.fraction]" and a suffix:
 // - the year has at least 4 digits, "-" before a negative one (-0001), and
 //   every digit of a year above 9999;
@@ -33,74 +33,21 @@ struct KeptDay {
 //   "-hh:mm" of the offset truncated to whole minutes, so an offset under a
 //   minute prints "+00:00" (RFC 3339 section 4.3 reserves "-00:00" for an
 //   unknown offset).
-// Defined for every 64-bit second count and every offset. `text` has room
-// for it, as a WallClockText has: a report renders it in its own line.
-// `kept` is the day of the caller's last text, and becomes this one's.
-template <std::size_t N>
-void appendWallClockText(FixedText<N>& text, WallClockReading reading, std::int32_t offsetSeconds, KeptDay& kept) {
-    constexpr std::int64_t nanosecondsPerSecond = 1000000000;
+// Defined for every 64-bit second count and every offset. Written at `at`,
+// which has room for wallClockTextMaxLength bytes (text_cursor.hpp); `kept`
+// is the day of the caller's last text, and becomes this one's.
+char* putWallClockText(char* at, WallClockReading reading, std::int32_t offsetSeconds, KeptDay& kept);
 
-    // The clock gives nanoseconds within the second; anything else is
-    // folded into the seconds first, the slow way.
-    std::int64_t carriedSeconds = 0;
-    std::uint32_t nanoseconds = static_cast<std::uint32_t>(reading.nanoseconds);
-    if (reading.nanoseconds < 0 || reading.nanoseconds >= nanosecondsPerSecond) {
-        carriedSeconds = floorDiv(reading.nanoseconds, nanosecondsPerSecond);
-        nanoseconds = static_cast<std::uint32_t>(floorMod(reading.nanoseconds, nanosecondsPerSecond));
-    }
-    // Days and second of day are split off first, and the offset and the
-    // carried seconds are added to the second of day alone: adding them to
-    // the seconds could overflow near the ends of the 64-bit range.
-    const DaysAndSecond utc = splitDays(reading.seconds);
-    const DaysAndSecond local = splitDays(std::int64_t{utc.second} + offsetSeconds + carriedSeconds);
-    const std::int64_t days = utc.days + local.days;
-    if (days != kept.days) kept = {days, civilFromDays(days)};
-    const CivilDate& date = kept.date;
-    const std::uint32_t secondOfDay = static_cast<std::uint32_t>(local.second);
-
-    if (date.year >= 0 && date.year <= 9999) {
-        text.appendDigits(static_cast<std::uint32_t>(date.year), 4);
-    } else {
-        text.appendSigned(date.year, 4);
-    }
-    text.append('-');
-    text.appendTwoDigits(static_cast<std::uint32_t>(date.month));
-    text.append('-');
-    text.appendTwoDigits(static_cast<std::uint32_t>(date.day));
-    text.append('T');
-    text.appendTwoDigits(secondOfDay / 3600u);
-    text.append(':');
-    text.appendTwoDigits(secondOfDay / 60u % 60u);
-    text.append(':');
-    text.appendTwoDigits(secondOfDay % 60u);
-
-    text.appendFraction(nanoseconds, 9);
-
-    if (offsetSeconds == 0) {
-        text.append('Z');
-        return;
-    }
-    // Seconds of an offset have no place in RFC 3339; they are cut off
-    // toward zero, and what is left of a tiny offset still prints as +00:00.
-    const std::int32_t minutes = offsetSeconds / 60;
-    text.append(minutes < 0 ? '-' : '+');
-    // Within 32 bits: a minute count's magnitude is at most 2^31 / 60.
-    const std::uint32_t absoluteMinutes = static_cast<std::uint32_t>(minutes < 0 ? -minutes : minutes);
-    if (const std::uint32_t hours = absoluteMinutes / 60u; hours < 100) {
-        text.appendTwoDigits(hours);
-    } else {
-        text.appendUnsigned(hours);
-    }
-    text.append(':');
-    text.appendTwoDigits(absoluteMinutes % 60u);
-}
-
-// The same text on its own.
-inline WallClockText wallClockText(WallClockReading reading, std::int32_t offsetSeconds) {
+// The same text on its own, with a kept day or none.
+inline WallClockText wallClockText(WallClockReading reading, std::int32_t offsetSeconds, KeptDay& kept) {
     WallClockText text;
-    KeptDay none;
-    appendWallClockText(text, reading, offsetSeconds, none);
+    text.appendPut<wallClockTextMaxLength>(
+        [&](char* at) { return putWallClockText(at, reading, offsetSeconds, kept); });
     return text;
+}
+inline WallClockText wallClockText(WallClockReading reading, std::int32_t offsetSeconds) {
+    KeptDay none;
+    return wallClockText(reading, offsetSeconds, none);
 }
 
 }  // namespace linewatch

@@ -95,6 +95,21 @@ TEST(ConstantDivision, SplitsDaysRoundingTowardThePastEverywhere) {
     }
 }
 
+// The count of digits on both sides of every power of ten, where a count
+// worked out from the bit length goes wrong first.
+TEST(ConstantDivision, CountsDigitsAtEveryPowerOfTen) {
+    EXPECT_EQ(decimalDigitCount(0), 1u);
+    std::uint64_t power = 1;
+    for (std::size_t digits = 1; digits <= 20; ++digits) {
+        EXPECT_EQ(decimalDigitCount(power), digits) << power;
+        if (power > 1) {
+            EXPECT_EQ(decimalDigitCount(power - 1), digits - 1) << power - 1;
+        }
+        if (digits < 20) power *= 10;
+    }
+    EXPECT_EQ(decimalDigitCount(uint64Max), 20u);
+}
+
 // The digits against the standard library's, where the nine-digit groups
 // come off and where they stop.
 TEST(ConstantDivision, DigitsOfEveryWidth) {

@@ -29,9 +29,9 @@ TEST(FieldWidth, RightAlignedNumbersTakeTheirWholeLength) {
         {std::numeric_limits<std::int64_t>::max(), "9223372036854775807"},
     };
     for (const auto& c : cases) {
-        FixedText<32> text;
-        appendRightAligned(text, c.value, 3);
-        EXPECT_EQ(text.view(), c.text) << c.value;
+        char field[24];
+        const char* end = putRightAligned(field, c.value, 3);
+        EXPECT_EQ(std::string_view(field, static_cast<std::size_t>(end - field)), c.text) << c.value;
     }
 }
 

@@ -122,14 +122,11 @@ TEST(WallClockText, KeptDayGivesTheTextsMadeAfresh) {
     for (int step = 0; step < 2000; ++step) {
         moment += step < 1000 ? 3599 : -7201;
         const std::int32_t offset = (step % 3 == 0) ? 3600 : (step % 3 == 1 ? -36000 : 0);
-        WallClockText text;
-        appendWallClockText(text, {moment, 250}, offset, kept);
-        ASSERT_EQ(text.view(), wallClockText({moment, 250}, offset).view()) << moment << " at " << offset;
+        ASSERT_EQ(wallClockText({moment, 250}, offset, kept).view(), wallClockText({moment, 250}, offset).view())
+            << moment << " at " << offset;
     }
     for (const std::int64_t extreme : {int64Min, int64Max, std::int64_t{0}, int64Min}) {
-        WallClockText text;
-        appendWallClockText(text, {extreme, 0}, 0, kept);
-        ASSERT_EQ(text.view(), wallClockText({extreme, 0}, 0).view()) << extreme;
+        ASSERT_EQ(wallClockText({extreme, 0}, 0, kept).view(), wallClockText({extreme, 0}, 0).view()) << extreme;
     }
 }
 
