@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "constant_division.hpp"
+
 namespace linewatch {
 
 // Floor division and its remainder: times before 1970 must round toward the
@@ -38,15 +40,17 @@ constexpr CivilDate civilFromDays(std::int64_t days) {
     // From year 0 to about year 5.8 million the day count since the first
     // era's start fits 31 bits, and the same steps run in 32-bit arithmetic,
     // where every division by a constant is a multiply (32-bit ARM has no
-    // 64-bit divide, and no divide at all before ARMv7VE).
+    // 64-bit divide, and no divide at all before ARMv7VE; divideBy, so that
+    // code built for size does not call the library's division either).
     if (days >= -daysFromEraStartTo1970 && days < std::int64_t{INT32_MAX} - daysFromEraStartTo1970) {
         const std::uint32_t sinceEraStart = static_cast<std::uint32_t>(days + daysFromEraStartTo1970);
-        const std::uint32_t era = sinceEraStart / 146097u;
+        const std::uint32_t era = divideBy<146097>(sinceEraStart);
         const std::uint32_t dayOfEra = sinceEraStart - era * 146097u;
-        const std::uint32_t yearOfEra = (dayOfEra - dayOfEra / 1460u + dayOfEra / 36524u - dayOfEra / 146096u) / 365u;
-        const std::uint32_t dayOfYear = dayOfEra - (365u * yearOfEra + yearOfEra / 4u - yearOfEra / 100u);
-        const std::uint32_t shiftedMonth = (5u * dayOfYear + 2u) / 153u;
-        const std::uint32_t day = dayOfYear - (153u * shiftedMonth + 2u) / 5u + 1u;
+        const std::uint32_t yearOfEra =
+            divideBy<365>(dayOfEra - divideBy<1460>(dayOfEra) + divideBy<36524>(dayOfEra) - divideBy<146096>(dayOfEra));
+        const std::uint32_t dayOfYear = dayOfEra - (365u * yearOfEra + yearOfEra / 4u - divideBy<100>(yearOfEra));
+        const std::uint32_t shiftedMonth = divideBy<153>(5u * dayOfYear + 2u);
+        const std::uint32_t day = dayOfYear - divideBy<5>(153u * shiftedMonth + 2u) + 1u;
         const std::uint32_t month = shiftedMonth < 10u ? shiftedMonth + 3u : shiftedMonth - 9u;
         const std::uint32_t year = yearOfEra + era * 400u + (month <= 2u ? 1u : 0u);
         return {year, static_cast<std::int32_t>(month), static_cast<std::int32_t>(day)};

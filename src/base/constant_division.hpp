@@ -7,9 +7,61 @@
 // general 64-bit path to the values that need it (the far years).
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace linewatch {
+
+namespace divisionDetail {
+
+// value · m / 2^shift is the exact quotient value / divisor of every 32-bit
+// value when 2^shift <= m · divisor <= 2^shift + 2^(shift - 32) (Granlund
+// and Montgomery, "Division by invariant integers using multiplication",
+// theorem 4.2), with m = ceil(2^shift / divisor). The least shift whose m
+// fits 32 bits makes it one multiply and a shift; for some divisors none
+// does, and m takes 33 bits.
+struct Reciprocal {
+    std::uint64_t multiplier = 0;
+    unsigned shift = 0;
+};
+constexpr Reciprocal reciprocalOf(std::uint32_t divisor) {
+    for (unsigned extra = 0; extra < 32; ++extra) {
+        const std::uint64_t power = std::uint64_t{1} << (32 + extra);
+        const std::uint64_t multiplier = (power + divisor - 1) / divisor;
+        if (multiplier <= UINT32_MAX && multiplier * divisor - power <= (std::uint64_t{1} << extra)) {
+            return {multiplier, 32 + extra};
+        }
+    }
+    const unsigned extra = static_cast<unsigned>(std::bit_width(divisor));
+    return {((std::uint64_t{1} << (32 + extra)) + divisor - 1) / divisor, 32 + extra};
+}
+
+}  // namespace divisionDetail
+
+// value / divisor for a constant divisor, as a multiply and shifts at any
+// optimisation level: code built for size would call the library's
+// division on a CPU without a divide instruction (ARMv6), a loop of dozens
+// of instructions.
+template <std::uint32_t divisor>
+[[gnu::always_inline]] constexpr std::uint32_t divideBy(std::uint32_t value) {
+    static_assert(divisor > 1 && divisor < (1u << 31));
+    if constexpr ((divisor & (divisor - 1)) == 0) {
+        return value / divisor;
+    } else {
+        constexpr divisionDetail::Reciprocal reciprocal = divisionDetail::reciprocalOf(divisor);
+        if constexpr (reciprocal.multiplier <= UINT32_MAX) {
+            return static_cast<std::uint32_t>(std::uint64_t{value} * reciprocal.multiplier >> reciprocal.shift);
+        } else {
+            // value · m / 2^32 is value + value · (m - 2^32) / 2^32, in 33 bits.
+            constexpr auto low = static_cast<std::uint32_t>(reciprocal.multiplier);
+            return static_cast<std::uint32_t>((value + (std::uint64_t{value} * low >> 32)) >> (reciprocal.shift - 32));
+        }
+    }
+}
+template <std::uint32_t divisor>
+[[gnu::always_inline]] constexpr std::uint32_t remainderBy(std::uint32_t value) {
+    return value - divideBy<divisor>(value) * divisor;
+}
 
 // The upper 64 bits of the 128-bit product a · b.
 constexpr std::uint64_t multiplyHigh(std::uint64_t a, std::uint64_t b) {
@@ -51,12 +103,12 @@ constexpr DaysAndSecond splitDays(std::int64_t seconds) {
     // is a multiply.
     constexpr std::int64_t fastLimit = std::int64_t{1} << 39;
     if (seconds >= 0 && seconds < fastLimit) {
-        const std::int64_t days = static_cast<std::uint32_t>(seconds >> 7) / 675u;
+        const std::int64_t days = divideBy<675>(static_cast<std::uint32_t>(seconds >> 7));
         return {days, static_cast<std::int32_t>(seconds - days * secondsPerDay)};
     }
     if (seconds < 0 && seconds >= -fastLimit) {
         // Toward the past: floor(s / d) is -1 - floor((-s - 1) / d) for s < 0.
-        const std::int64_t days = -1 - std::int64_t{static_cast<std::uint32_t>((-(seconds + 1)) >> 7) / 675u};
+        const std::int64_t days = -1 - std::int64_t{divideBy<675>(static_cast<std::uint32_t>((-(seconds + 1)) >> 7))};
         return {days, static_cast<std::int32_t>(seconds - days * secondsPerDay)};
     }
     // Far out, with the 64-bit division, and without days · 86400, which

@@ -11,7 +11,7 @@ void writeDecimalDigits(char* out, std::uint32_t value, std::size_t count) {
     // From the last pair back; an odd count leaves one digit for the front.
     char* end = out + count;
     for (; count >= 2; count -= 2) {
-        const std::uint32_t rest = value / 100u;
+        const std::uint32_t rest = divideBy<100>(value);
         end -= 2;
         std::memcpy(end, &digitPairs[2 * (value - rest * 100u)], 2);
         value = rest;
@@ -51,8 +51,8 @@ std::size_t writeUnsigned(char* out, std::size_t room, std::uint64_t value, std:
 
 char* putFraction(char* at, std::uint32_t value, std::size_t places) {
     if (value == 0) return at;
-    while (value % 10u == 0) {
-        value /= 10u;
+    while (remainderBy<10>(value) == 0) {
+        value = divideBy<10>(value);
         --places;
     }
     *at = '.';

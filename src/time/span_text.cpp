@@ -13,10 +13,10 @@ using namespace std::string_view_literals;
 // The value magnitude / scale, where scale is 10^places, as a decimal
 // number: the integer part, then "." and the fraction digits without their
 // trailing zeros, or no point at all when every fraction digit is zero. The
-// scale is a constant, so that its division is a multiply.
+// scale is a constant, so that its division is a multiply (divideBy).
 template <std::uint32_t scale, std::size_t places>
 char* putScaled(char* at, std::uint32_t magnitude) {
-    return putFraction(putUnsigned(at, magnitude / scale), magnitude % scale, places);
+    return putFraction(putUnsigned(at, divideBy<scale>(magnitude)), remainderBy<scale>(magnitude), places);
 }
 
 }  // namespace
@@ -46,17 +46,17 @@ char* putSpanText(char* at, std::int64_t nanoseconds) {
     const std::uint32_t fraction = static_cast<std::uint32_t>(magnitude - seconds * second);
     // At most 2^63 ns is under 2^34 s, so a sixteenth of the seconds fits
     // 32 bits, and 3600 is 16 · 225.
-    const std::uint32_t hours = static_cast<std::uint32_t>(seconds >> 4) / 225u;
+    const std::uint32_t hours = divideBy<225>(static_cast<std::uint32_t>(seconds >> 4));
     const std::uint32_t secondOfHour = static_cast<std::uint32_t>(seconds - std::uint64_t{hours} * 3600u);
     if (hours > 0) {
         at = putUnsigned(at, hours);
         *at++ = 'h';
     }
     if (seconds >= 60) {
-        at = putBelowHundred(at, secondOfHour / 60u);
+        at = putBelowHundred(at, divideBy<60>(secondOfHour));
         *at++ = 'm';
     }
-    at = putFraction(putBelowHundred(at, secondOfHour % 60u), fraction, 9);
+    at = putFraction(putBelowHundred(at, remainderBy<60>(secondOfHour)), fraction, 9);
     *at = 's';
     return at + 1;
 }

@@ -40,11 +40,11 @@ char* putWallClockText(char* at, WallClockReading reading, std::int32_t offsetSe
     *at++ = '-';
     at = putTwoDigits(at, static_cast<std::uint32_t>(date.day));
     *at++ = 'T';
-    at = putTwoDigits(at, secondOfDay / 3600u);
+    at = putTwoDigits(at, divideBy<3600>(secondOfDay));
     *at++ = ':';
-    at = putTwoDigits(at, secondOfDay / 60u % 60u);
+    at = putTwoDigits(at, remainderBy<60>(divideBy<60>(secondOfDay)));
     *at++ = ':';
-    at = putTwoDigits(at, secondOfDay % 60u);
+    at = putTwoDigits(at, remainderBy<60>(secondOfDay));
 
     at = putFraction(at, nanoseconds, 9);
 
@@ -54,14 +54,15 @@ char* putWallClockText(char* at, WallClockReading reading, std::int32_t offsetSe
     }
     // Seconds of an offset have no place in RFC 3339; they are cut off
     // toward zero, and what is left of a tiny offset still prints as +00:00.
-    const std::int32_t minutes = offsetSeconds / 60;
-    *at++ = minutes < 0 ? '-' : '+';
-    // Within 32 bits: a minute count's magnitude is at most 2^31 / 60.
-    const std::uint32_t absoluteMinutes = static_cast<std::uint32_t>(minutes < 0 ? -minutes : minutes);
-    const std::uint32_t hours = absoluteMinutes / 60u;
+    // Unsigned negation, so that the most negative offset has a magnitude.
+    const std::uint32_t absoluteSeconds =
+        offsetSeconds < 0 ? 0u - static_cast<std::uint32_t>(offsetSeconds) : static_cast<std::uint32_t>(offsetSeconds);
+    const std::uint32_t absoluteMinutes = divideBy<60>(absoluteSeconds);
+    *at++ = offsetSeconds < 0 && absoluteMinutes != 0 ? '-' : '+';
+    const std::uint32_t hours = divideBy<60>(absoluteMinutes);
     at = hours < 100 ? putTwoDigits(at, hours) : putUnsigned(at, hours);
     *at++ = ':';
-    return putTwoDigits(at, absoluteMinutes % 60u);
+    return putTwoDigits(at, remainderBy<60>(absoluteMinutes));
 }
 
 }  // namespace linewatch

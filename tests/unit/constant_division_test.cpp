@@ -34,6 +34,43 @@ private:
     std::uint64_t state_ = 0;
 };
 
+// Each divisor the texts and the calendar divide by: its quotients against
+// the division's, around its multiples, at the top of the 32-bit range and
+// across it. Both forms of reciprocal are among them (7 needs 33 bits).
+template <std::uint32_t divisor>
+void expectDividesLikeTheDivision() {
+    const std::uint32_t edges[] = {0, 1, divisor - 1, divisor, divisor + 1, UINT32_MAX, UINT32_MAX - 1,
+                                   UINT32_MAX / divisor * divisor, UINT32_MAX / divisor * divisor - 1};
+    for (const std::uint32_t value : edges) {
+        ASSERT_EQ(divideBy<divisor>(value), value / divisor) << value << " / " << divisor;
+        ASSERT_EQ(remainderBy<divisor>(value), value % divisor) << value << " % " << divisor;
+    }
+    Values values;
+    for (int i = 0; i < 100000; ++i) {
+        const auto value = static_cast<std::uint32_t>(values.next() >> (values.next() % 33));
+        ASSERT_EQ(divideBy<divisor>(value), value / divisor) << value << " / " << divisor;
+    }
+}
+
+TEST(ConstantDivision, DividesByEachConstantLikeTheDivision) {
+    expectDividesLikeTheDivision<5>();
+    expectDividesLikeTheDivision<7>();
+    expectDividesLikeTheDivision<10>();
+    expectDividesLikeTheDivision<60>();
+    expectDividesLikeTheDivision<100>();
+    expectDividesLikeTheDivision<153>();
+    expectDividesLikeTheDivision<225>();
+    expectDividesLikeTheDivision<365>();
+    expectDividesLikeTheDivision<675>();
+    expectDividesLikeTheDivision<1000>();
+    expectDividesLikeTheDivision<1460>();
+    expectDividesLikeTheDivision<3600>();
+    expectDividesLikeTheDivision<36524>();
+    expectDividesLikeTheDivision<146096>();
+    expectDividesLikeTheDivision<146097>();
+    expectDividesLikeTheDivision<1000000>();
+}
+
 TEST(ConstantDivision, MultiplyHighMatchesKnownProducts) {
     EXPECT_EQ(multiplyHigh(0, uint64Max), 0u);
     EXPECT_EQ(multiplyHigh(uint64Max, uint64Max), uint64Max - 1);
