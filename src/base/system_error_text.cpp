@@ -1,5 +1,6 @@
 #include "system_error_text.hpp"
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -11,7 +12,8 @@ namespace {
 // locale. An empty entry has no text of its own (see systemErrorText). One
 // text after another, each ended by a NUL: an error's text is found by
 // counting, which only a refusal's report does, and no table of pointers
-// takes room beside the texts (2 KiB on aarch64).
+// takes room beside the texts (2 KiB on aarch64). The program keeps them
+// with their common words stored once (storedTexts, below).
 constexpr char errorTexts[] =
     "\0"  // 0
     "operation not permitted\0"  // 1
@@ -157,24 +159,118 @@ constexpr std::size_t entriesIn(std::string_view texts) {
 }
 static_assert(entriesIn({errorTexts, sizeof errorTexts - 1}) == errorCount);
 
-std::string_view errorText(std::size_t number) {
-    const char* entry = errorTexts;
-    for (; number > 0; --number) entry += std::char_traits<char>::length(entry) + 1;
+// Words that recur in the texts, one after another, each ended by a NUL.
+// A byte from 0x80 up in the stored texts stands for word (byte - 0x80);
+// the texts themselves are ASCII. Chosen by the bytes each saves, the list
+// included: 3,099 bytes of texts are stored in about 2,100.
+constexpr char words[] =
+    "not \0" "available\0" "operation \0" "too many \0" "or\0" "protocol\0" "invalid \0"
+    "connection \0" "file\0" "address\0" " error\0" "device\0" "transport endpoint \0" "no \0"
+    "supported\0" "in\0" " type\0" "out of \0" "on\0" "resource\0" "directory\0" "network\0"
+    " system\0" "shared \0" " descriptor\0" "is \0" "level\0" "socket\0" "required\0" "argument\0"
+    "already \0" "no such \0" "too \0" "library\0" "bad \0" "request\0" "can\0" "message\0"
+    "stream\0" "remote\0" "numerical \0" "structure \0" "key \0" "name\0" "link\0" "interrupted\0"
+    "reset\0" "range\0" " progress\0" "has been \0" " corrupted\0" " for\0" " expired\0"
+    "exchange\0" " number\0" " halted\0" "family \0" "down\0" "out\0" "process\0" "use\0"
+    "connected\0" "access\0" "on \0"
+    ;
+constexpr std::size_t wordCount = entriesIn({words, sizeof words - 1});
+static_assert(wordCount <= 0x80);
+
+// Word k of the list.
+constexpr std::string_view word(std::size_t k) {
+    const char* entry = words;
+    for (; k > 0; --k) entry += std::char_traits<char>::length(entry) + 1;
     return entry;
 }
+
+// The words' views, for storing the texts while compiling.
+constexpr std::array<std::string_view, wordCount> wordViews = [] {
+    std::array<std::string_view, wordCount> views{};
+    for (std::size_t k = 0; k < wordCount; ++k) views[k] = word(k);
+    return views;
+}();
+
+// The texts as they are stored: at each place the longest word that
+// matches there, or the byte itself. `put(i, byte)` is given each stored
+// byte; the count of them is returned.
+template <class Put>
+constexpr std::size_t storeTexts(Put put) {
+    const std::string_view texts(errorTexts, sizeof errorTexts - 1);
+    std::size_t stored = 0;
+    for (std::size_t at = 0; at < texts.size();) {
+        std::size_t longest = 0;
+        std::size_t match = 0;
+        for (std::size_t k = 0; k < wordCount; ++k) {
+            const std::string_view candidate = wordViews[k];
+            if (candidate.size() <= longest || candidate[0] != texts[at]) continue;
+            if (texts.substr(at, candidate.size()) == candidate) {
+                longest = candidate.size();
+                match = k;
+            }
+        }
+        put(stored++, longest > 0 ? static_cast<unsigned char>(0x80 + match) : static_cast<unsigned char>(texts[at]));
+        at += longest > 0 ? longest : 1;
+    }
+    return stored;
+}
+constexpr std::size_t storedSize = storeTexts([](std::size_t, unsigned char) {});
+constexpr std::array<unsigned char, storedSize> storedTexts = [] {
+    std::array<unsigned char, storedSize> stored{};
+    storeTexts([&](std::size_t i, unsigned char byte) { stored[i] = byte; });
+    return stored;
+}();
+
+// Entry `number` of the stored texts, its words written out, by `put(c)`
+// for each character; the count of them is returned.
+template <class Put>
+constexpr std::size_t expandText(std::size_t number, Put put) {
+    const unsigned char* entry = storedTexts.data();
+    for (; number > 0; --number) {
+        while (*entry++ != 0) {
+        }
+    }
+    std::size_t length = 0;
+    for (; *entry != 0; ++entry) {
+        if (*entry < 0x80) {
+            put(static_cast<char>(*entry));
+            ++length;
+            continue;
+        }
+        for (const char c : word(*entry - 0x80u)) put(c);
+        length += word(*entry - 0x80u).size();
+    }
+    return length;
+}
+
+// Every entry expands to its text as written above.
+constexpr bool everyTextExpandsToItself() {
+    const char* text = errorTexts;
+    for (std::size_t number = 0; number < errorCount; ++number) {
+        const std::string_view expected(text);
+        std::size_t i = 0;
+        bool same = true;
+        const std::size_t length = expandText(number, [&](char c) {
+            same = same && i < expected.size() && expected[i] == c;
+            ++i;
+        });
+        if (!same || length != expected.size()) return false;
+        text += expected.size() + 1;
+    }
+    return true;
+}
+static_assert(everyTextExpandsToItself());
 
 }  // namespace
 
 SystemErrorText systemErrorText(int number) {
     SystemErrorText text;
-    const std::string_view known =
-        number >= 0 && static_cast<std::size_t>(number) < errorCount ? errorText(static_cast<std::size_t>(number)) : "";
-    if (!known.empty()) {
-        text.append(known);
-    } else {
-        text.append("errno ");
-        text.appendSigned(number);
+    if (number >= 0 && static_cast<std::size_t>(number) < errorCount &&
+        expandText(static_cast<std::size_t>(number), [&](char c) { text.append(c); }) > 0) {
+        return text;
     }
+    text.append("errno ");
+    text.appendSigned(number);
     return text;
 }
 
