@@ -21,6 +21,7 @@
 #include "fixed_text.hpp"
 #include "process_setup.hpp"
 #include "retry_interrupted.hpp"
+#include "signal_handler.hpp"
 #include "system_error_text.hpp"
 
 namespace linewatch {
@@ -215,13 +216,7 @@ void* runEventThread(void* argument) {
 // returns EINTR and is made again by its caller, and a runtime that runs
 // handlers only between calls (ThreadSanitizer's) still gets to run this
 // one instead of the read going back to sleep.
-int installWakeHandler() {
-    struct sigaction action {};
-    action.sa_handler = onWakeSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    return ::sigaction(wakeSignal, &action, nullptr) == 0 ? 0 : errno;
-}
+int installWakeHandler() { return setSignalHandler(wakeSignal, onWakeSignal); }
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "retry_interrupted.hpp"
+#include "signal_handler.hpp"
 
 namespace linewatch {
 namespace {
@@ -35,7 +36,7 @@ private:
 // The reader of standard output is gone: end the way an unhandled SIGPIPE
 // would, whatever disposition or mask the process inherited.
 [[noreturn]] void dieOfBrokenPipe() {
-    ::signal(SIGPIPE, SIG_DFL);
+    setSignalHandler(SIGPIPE, SIG_DFL);
     sigset_t pipeOnly;
     sigemptyset(&pipeOnly);
     sigaddset(&pipeOnly, SIGPIPE);

@@ -5,6 +5,7 @@
 
 #include "console.hpp"
 #include "fixed_text.hpp"
+#include "signal_handler.hpp"
 #include "system_error_text.hpp"
 
 namespace linewatch {
@@ -23,7 +24,7 @@ namespace {
 // dump, and gets it.
 void onAbort(int signal, siginfo_t* info, void*) {
     if (info == nullptr || info->si_pid != ::getpid()) {
-        ::signal(signal, SIG_DFL);
+        setSignalHandler(signal, SIG_DFL);
         ::raise(signal);
         return;
     }
@@ -57,7 +58,7 @@ void reportInternalFailure(std::string_view what, int error) {
 }
 
 void prepareProcess() {
-    ::signal(SIGTERM, SIG_DFL);
+    setSignalHandler(SIGTERM, SIG_DFL);
     // SIGABRT too, for glibc's abort, which raises it: an inherited block
     // would skip the handler and dump core.
     sigset_t unblocked;
