@@ -56,8 +56,11 @@ scenario_address_space_of_900_kib() {
 # Address-space limits from roomy to far too small, each for a short
 # watch: the program watches where its own needs fit, and below that
 # refuses in words; only where not even the executable can be mapped may
-# the start end by a signal, before the program says anything.
-ADDRESS_SPACE_LIMITS_KIB="1024 768 640 512 384 256 128"
+# the start end by a signal, before the program says anything. Steps of
+# 32 KiB near the bottom: the band of refusals, just below 256 KiB with
+# 4 KiB pages, is only some 32 to 64 KiB wide, and 256 and 128 alone would
+# step over it.
+ADDRESS_SPACE_LIMITS_KIB="1024 768 640 512 384 256 224 192 128"
 scenario_address_space_limits() {
     local kib
     keep_text limits "$ADDRESS_SPACE_LIMITS_KIB"
