@@ -184,11 +184,23 @@ constexpr std::string_view word(std::size_t k) {
     return entry;
 }
 
-// The words' views, for storing the texts while compiling.
-constexpr std::array<std::string_view, wordCount> wordViews = [] {
+// The words' views while compiling, each word chained to the next with
+// the same first character, so that storing the texts tries only those.
+struct WordIndex {
     std::array<std::string_view, wordCount> views{};
-    for (std::size_t k = 0; k < wordCount; ++k) views[k] = word(k);
-    return views;
+    std::array<std::size_t, 0x80> first{};  // wordCount where no word starts so
+    std::array<std::size_t, wordCount> next{};
+};
+constexpr WordIndex wordIndex = [] {
+    WordIndex index;
+    index.first.fill(wordCount);
+    for (std::size_t k = wordCount; k-- > 0;) {
+        index.views[k] = word(k);
+        const auto c = static_cast<unsigned char>(index.views[k][0]);
+        index.next[k] = index.first[c];
+        index.first[c] = k;
+    }
+    return index;
 }();
 
 // The texts as they are stored: at each place the longest word that
@@ -201,15 +213,15 @@ constexpr std::size_t storeTexts(Put put) {
     for (std::size_t at = 0; at < texts.size();) {
         std::size_t longest = 0;
         std::size_t match = 0;
-        for (std::size_t k = 0; k < wordCount; ++k) {
-            const std::string_view candidate = wordViews[k];
-            if (candidate.size() <= longest || candidate[0] != texts[at]) continue;
-            if (texts.substr(at, candidate.size()) == candidate) {
+        const auto c = static_cast<unsigned char>(texts[at]);
+        for (std::size_t k = c < 0x80 ? wordIndex.first[c] : wordCount; k < wordCount; k = wordIndex.next[k]) {
+            const std::string_view candidate = wordIndex.views[k];
+            if (candidate.size() > longest && texts.substr(at, candidate.size()) == candidate) {
                 longest = candidate.size();
                 match = k;
             }
         }
-        put(stored++, longest > 0 ? static_cast<unsigned char>(0x80 + match) : static_cast<unsigned char>(texts[at]));
+        put(stored++, longest > 0 ? static_cast<unsigned char>(0x80 + match) : c);
         at += longest > 0 ? longest : 1;
     }
     return stored;
