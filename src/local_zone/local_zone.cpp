@@ -132,11 +132,13 @@ const Zone* zone = nullptr;
 // The zone file's bytes, which last as long as the zone. Every zone file
 // of the tz database takes less (the largest some 3.8 KiB); a larger one
 // gets a mapping of its own. Room in the program's data rather than a
-// mapping spares the first report a system call and a page fault: its
-// section's name sorts last, and the musl executables' link puts it after
-// the rest of the data, whose page, resident from the start, then holds a
-// file of Berlin's size too.
-[[gnu::section(".bss.~zone-file")]] std::uint8_t zoneFileRoom[4096];
+// mapping spares the first report a system call and a page fault. The
+// musl executables' link puts the data's sections in the order of their
+// names, and this one's sorts between the program's own variables
+// ("_ZN...") and musl's ("__libc", ...), which are all used from the
+// start: so the pages it spans are resident before the first report,
+// wherever the data begins.
+[[gnu::section(".bss._Zzone-file")]] std::uint8_t zoneFileRoom[4096];
 
 // The process's "TZ", or nullptr when it is not set: getenv's answer,
 // without musl's getenv and the string functions it brings (0.5 KB).
