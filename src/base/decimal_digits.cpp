@@ -1,9 +1,9 @@
 #include "decimal_digits.hpp"
-#include "text_cursor.hpp"
 
 #include <cstring>
 
 #include "constant_division.hpp"
+#include "text_cursor.hpp"
 
 namespace linewatch {
 

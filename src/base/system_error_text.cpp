@@ -249,8 +249,9 @@ constexpr std::size_t expandText(std::size_t number, Put put) {
             ++length;
             continue;
         }
-        for (const char c : word(*entry - 0x80u)) put(c);
-        length += word(*entry - 0x80u).size();
+        const std::string_view recurring = word(*entry - 0x80u);
+        for (const char c : recurring) put(c);
+        length += recurring.size();
     }
     return length;
 }
